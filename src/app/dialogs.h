@@ -1,0 +1,44 @@
+// Every dialog the window opens, and the hand-off to the browser, behind one interface so tests
+// can answer them and record what was asked.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace vistrel {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Modal boxes; each returns when the user has closed it.
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    // Chosen files (empty when cancelled); `filters` are Qt name filters.
+    virtual QStringList choose_files(QWidget* parent, const QString& title,
+                                     const QStringList& filters) = 0;
+    // Chosen folder, or nothing when cancelled.
+    virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title) = 0;
+
+    // Opens an address in the desktop's browser; failures are not reported.
+    virtual void open_url(const QString& url) = 0;
+};
+
+// The real thing: Qt message boxes, the system's file dialogs, the desktop's browser.
+class QtDialogs final : public Dialogs {
+public:
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    QStringList choose_files(QWidget* parent, const QString& title,
+                             const QStringList& filters) override;
+    std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
+    void open_url(const QString& url) override;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,23 @@
+// Program entry: DPI awareness, the application, fonts and theme, the main window, the event loop.
+#include <QApplication>
+#include <QDir>
+
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "app/vistrel_app.h"
+#include "core/app_paths.h"
+#include "core/platform.h"
+
+int main(int argc, char* argv[]) {
+    vistrel::enable_windows_dpi_awareness();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vistrel"));
+    vistrel::apply_default_fonts(application);
+    vistrel::apply_dark_theme(application);
+
+    vistrel::QtDialogs dialogs;
+    vistrel::VistrelApp app({vistrel::app_dir(), QDir::currentPath(), true}, dialogs);
+    app.window().show();
+    return application.exec();
+}

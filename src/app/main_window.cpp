@@ -1,0 +1,368 @@
+// Layout of the main window: groups, rows, controls, texts, value lists and widths.
+#include "app/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/theme.h"
+#include "core/app_info.h"
+
+namespace vistrel {
+
+namespace {
+
+constexpr int ENTRY_EXTRA_PX = 14;  // padding and border around an entry's characters
+constexpr int COMBO_EXTRA_PX = 34;  // the same plus the arrow button
+
+// One row of controls placed from the left; `before`/`after` are the pixels around a control.
+class Row {
+public:
+    explicit Row(QWidget* parent, const char* name = "settings_row")
+        : widget_(new QWidget(parent)), layout_(new QHBoxLayout(widget_)) {
+        widget_->setObjectName(QLatin1String(name));
+        widget_->setAttribute(Qt::WA_StyledBackground);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(0);
+    }
+
+    template <typename W>
+    W* add(W* control, int before = 0, int after = 0, int stretch = 0) {
+        if (before > 0) {
+            layout_->addSpacing(before);
+        }
+        layout_->addWidget(control, stretch, Qt::AlignVCenter);
+        if (after > 0) {
+            layout_->addSpacing(after);
+        }
+        return control;
+    }
+
+    QLabel* label(const QString& text, int before = 0, int after = 0) {
+        return add(new QLabel(text, widget_), before, after);
+    }
+
+    QWidget* finish(bool stretch_end = true) {
+        if (stretch_end) {
+            layout_->addStretch(1);
+        }
+        return widget_;
+    }
+
+    QWidget* widget() const { return widget_; }
+    QHBoxLayout* layout() const { return layout_; }
+
+private:
+    QWidget* widget_;
+    QHBoxLayout* layout_;
+};
+
+QComboBox* make_combo(QWidget* parent, const QStringList& values) {
+    auto* combo = new QComboBox(parent);
+    combo->addItems(values);
+    combo->setEditable(false);
+    combo->setMaxVisibleItems(values.size());
+    return combo;
+}
+
+QGroupBox* make_group(const QString& title, QWidget* parent) {
+    auto* group = new QGroupBox(title, parent);
+    group->setAccessibleName(title);
+    return group;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(bool drop_available, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("main_frame"));
+    setWindowTitle(APP_TITLE);
+    setAccessibleName(APP_TITLE);
+
+    auto* main_layout = new QVBoxLayout(this);
+    main_layout->setContentsMargins(12, 12, 12, 12);
+    main_layout->setSpacing(0);
+
+    build_settings_group();
+    build_video_group(drop_available);
+    build_progress_group();
+    build_footer();
+
+    // Only the "Video files" group takes up or gives back height when the window is resized.
+    main_layout->addWidget(settings_group, 0);
+    main_layout->addSpacing(10);
+    main_layout->addWidget(video_group, 1);
+    main_layout->addSpacing(10);
+    main_layout->addWidget(progress_group, 0);
+    main_layout->addSpacing(10);
+    main_layout->addWidget(footer_bar, 0);
+    for (QWidget* fixed : {static_cast<QWidget*>(settings_group),
+                           static_cast<QWidget*>(progress_group), footer_bar}) {
+        fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    // Screen readers and GUI testing tools find each labelled control by its label's words.
+    for (auto* label : findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr) {
+            label->buddy()->setAccessibleName(label->text());
+        }
+    }
+
+    apply_control_fonts(this);
+    apply_character_widths();
+
+    setMinimumSize(1560, 1020);
+    resize(1720, 1080);
+}
+
+void MainWindow::build_settings_group() {
+    settings_group = make_group(QStringLiteral("Extraction settings"), this);
+    auto* rows = new QVBoxLayout(settings_group);
+    rows->setContentsMargins(10, 10, 10, 10);
+    rows->setSpacing(6);
+    QWidget* g = settings_group;
+
+    Row row1(g);
+    row1.label(QStringLiteral("Mode"))->setBuddy(
+        mode_combo = row1.add(make_combo(row1.widget(), {QStringLiteral("interval"),
+                                                         QStringLiteral("every frame no duplicates"),
+                                                         QStringLiteral("scene cut detector")}),
+                              8, 16));
+    row1.label(QStringLiteral("Scene sensitivity"))
+        ->setBuddy(scene_threshold_combo = row1.add(
+                       make_combo(row1.widget(), {QStringLiteral("low"), QStringLiteral("medium"),
+                                                  QStringLiteral("high"),
+                                                  QStringLiteral("very high")}),
+                       8, 16));
+    character_widths_.insert(character_widths_.end(),
+                             {{mode_combo, 28}, {scene_threshold_combo, 10}});
+    rows->addWidget(row1.finish());
+
+    Row row2(g);
+    interval_label = row2.label(QStringLiteral("Extract one image every"));
+    interval_entry = row2.add(new QLineEdit(row2.widget()), 8, 8);
+    interval_label->setBuddy(interval_entry);
+    interval_suffix = row2.label(QStringLiteral("second(s)"), 0, 16);
+    row2.label(QStringLiteral("Output format"))
+        ->setBuddy(output_format_combo = row2.add(
+                       make_combo(row2.widget(), {QStringLiteral("jpg"), QStringLiteral("png"),
+                                                  QStringLiteral("exr"), QStringLiteral("dpx")}),
+                       8, 16));
+    Row quality(row2.widget(), "quality_box");
+    quality_box = quality.widget();
+    quality_label = quality.label(QStringLiteral("JPG quality"));
+    quality_percent_entry = quality.add(new QLineEdit(quality_box), 8, 4);
+    quality_label->setBuddy(quality_percent_entry);
+    quality_percent_suffix = quality.label(QStringLiteral("%"));
+    row2.add(quality.finish(false));
+    character_widths_.insert(character_widths_.end(), {{interval_entry, 10},
+                                                       {output_format_combo, 8},
+                                                       {quality_percent_entry, 6}});
+    rows->addWidget(row2.finish());
+
+    Row row3(g);
+    row3.label(QStringLiteral("In time"))
+        ->setBuddy(in_entry = row3.add(new QLineEdit(row3.widget()), 8, 16));
+    row3.label(QStringLiteral("Out time"))
+        ->setBuddy(out_entry = row3.add(new QLineEdit(row3.widget()), 8, 16));
+    row3.label(QStringLiteral("Use seconds or HH:MM:SS.mmm"));
+    character_widths_.insert(character_widths_.end(), {{in_entry, 14}, {out_entry, 14}});
+    rows->addWidget(row3.finish());
+
+    Row row4(g);
+    gpu_check = row4.add(new QCheckBox(
+        QStringLiteral(
+            "Use automatic GPU decoding (NVIDIA / Intel / AMD / Direct3D), then retry on CPU"),
+        row4.widget()));
+    rows->addWidget(row4.finish());
+
+    Row row5(g);
+    timecode_names_check =
+        row5.add(new QCheckBox(QStringLiteral("Timecode in filenames"), row5.widget()));
+    frame_number_names_check = row5.add(
+        new QCheckBox(QStringLiteral("Frame number in filenames"), row5.widget()), 16, 0);
+    bypass_existing_check =
+        row5.add(new QCheckBox(QStringLiteral("Bypass existing files"), row5.widget()), 16, 0);
+    rows->addWidget(row5.finish());
+
+    Row row6(g);
+    generate_contact_sheet_check =
+        row6.add(new QCheckBox(QStringLiteral("Generate contact sheet"), row6.widget()));
+    contact_sheet_pdf_check = row6.add(
+        new QCheckBox(QStringLiteral("Export contact sheet as PDF"), row6.widget()), 16, 0);
+    contact_sheet_timecode_check =
+        row6.add(new QCheckBox(QStringLiteral("Include timecode"), row6.widget()), 16, 0);
+    contact_sheet_caption_check = row6.add(
+        new QCheckBox(QStringLiteral("Use extracted filename as caption"), row6.widget()), 16, 0);
+    rows->addWidget(row6.finish());
+
+    Row row7(g);
+    row7.label(QStringLiteral("Contact sheet size"))
+        ->setBuddy(contact_sheet_size_combo = row7.add(
+                       make_combo(row7.widget(), {QStringLiteral("small"), QStringLiteral("medium"),
+                                                  QStringLiteral("large"),
+                                                  QStringLiteral("custom")}),
+                       8, 12));
+    row7.label(QStringLiteral("Custom width"))
+        ->setBuddy(contact_sheet_custom_width_entry =
+                       row7.add(new QLineEdit(row7.widget()), 8, 4));
+    row7.label(QStringLiteral("px"));
+    character_widths_.insert(character_widths_.end(), {{contact_sheet_size_combo, 10},
+                                                       {contact_sheet_custom_width_entry, 8}});
+    rows->addWidget(row7.finish());
+
+    Row row8(g);
+    generate_review_video_check =
+        row8.add(new QCheckBox(QStringLiteral("Generate H.265 review video"), row8.widget()));
+    row8.label(QStringLiteral("Width"), 10, 0)
+        ->setBuddy(review_video_width_combo = row8.add(
+                       make_combo(row8.widget(),
+                                  {QStringLiteral("800"), QStringLiteral("1280"),
+                                   QStringLiteral("1920"), QStringLiteral("3840"),
+                                   QStringLiteral("vertical 1080x1920 autocrop")}),
+                       4, 4));
+    row8.label(QStringLiteral("Crop"), 10, 0)
+        ->setBuddy(review_video_crop_mode_combo = row8.add(
+                       make_combo(row8.widget(),
+                                  {QStringLiteral("center"), QStringLiteral("face detect")}),
+                       4, 4));
+    row8.label(QStringLiteral("FPS"), 10, 0)
+        ->setBuddy(review_video_fps_combo = row8.add(
+                       make_combo(row8.widget(), {QStringLiteral("1"), QStringLiteral("2"),
+                                                  QStringLiteral("4"), QStringLiteral("8"),
+                                                  QStringLiteral("12"), QStringLiteral("24")}),
+                       4, 4));
+    character_widths_.insert(character_widths_.end(), {{review_video_width_combo, 24},
+                                                       {review_video_crop_mode_combo, 12},
+                                                       {review_video_fps_combo, 6}});
+    rows->addWidget(row8.finish());
+
+    Row row9(g);
+    global_output_check =
+        row9.add(new QCheckBox(QStringLiteral("Define global output folder"), row9.widget()));
+    global_output_entry = row9.add(new QLineEdit(row9.widget()), 12, 8, 1);
+    global_output_entry->setAccessibleName(QStringLiteral("Global output folder"));
+    global_output_button = row9.add(new QPushButton(QStringLiteral("Browse"), row9.widget()));
+    global_output_button->setAccessibleDescription(QStringLiteral("Select global output folder"));
+    rows->addWidget(row9.finish(false));
+}
+
+void MainWindow::build_video_group(bool drop_available) {
+    video_group = make_group(QStringLiteral("Video files"), this);
+    auto* layout = new QVBoxLayout(video_group);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(0);
+
+    Row buttons(video_group);
+    add_files_button =
+        buttons.add(new QPushButton(QStringLiteral("Add video files"), buttons.widget()));
+    add_folder_button =
+        buttons.add(new QPushButton(QStringLiteral("Add folder"), buttons.widget()), 8);
+    remove_selected_button =
+        buttons.add(new QPushButton(QStringLiteral("Remove selected"), buttons.widget()), 8);
+    clear_list_button =
+        buttons.add(new QPushButton(QStringLiteral("Clear list"), buttons.widget()), 8);
+    layout->addWidget(buttons.finish());
+    layout->addSpacing(8);
+
+    drop_label = new QLabel(
+        drop_available ? QStringLiteral("Drag and drop video files or folders here")
+                       : QStringLiteral("Drag and drop available if you install a Qt platform "
+                                        "plugin with drag-and-drop support before building"),
+        video_group);
+    drop_label->setObjectName(QStringLiteral("drop_label"));
+    drop_label->setAlignment(Qt::AlignCenter);
+    drop_label->setAccessibleName(drop_label->text());
+    layout->addWidget(drop_label);
+    layout->addSpacing(8);
+
+    listbox = new QListWidget(video_group);
+    listbox->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listbox->setAccessibleName(QStringLiteral("Video files"));
+    listbox->setMinimumHeight(110);
+    listbox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    listbox->setUniformItemSizes(true);  // keeps long lists cheap to lay out
+    layout->addWidget(listbox, 1);
+}
+
+void MainWindow::build_progress_group() {
+    progress_group = make_group(QStringLiteral("Progress and log"), this);
+    auto* layout = new QVBoxLayout(progress_group);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(0);
+
+    current_file_label = new QLabel(progress_group);
+    current_file_label->setAccessibleName(QStringLiteral("Current file"));
+    current_file_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(current_file_label);
+    layout->addSpacing(8);
+
+    progress_bar = new QProgressBar(progress_group);
+    progress_bar->setRange(0, 100);
+    progress_bar->setTextVisible(false);
+    progress_bar->setAccessibleName(QStringLiteral("Progress"));
+    layout->addWidget(progress_bar);
+    layout->addSpacing(6);
+
+    status_label = new QLabel(progress_group);
+    status_label->setAccessibleName(QStringLiteral("Status"));
+    status_label->setTextFormat(Qt::PlainText);
+    status_label->setWordWrap(true);
+    status_label->setMaximumWidth(980);
+    layout->addWidget(status_label, 0, Qt::AlignLeft);
+    layout->addSpacing(8);
+
+    log_text = new QPlainTextEdit(progress_group);
+    log_text->setReadOnly(true);
+    log_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    log_text->setFocusPolicy(Qt::StrongFocus);
+    log_text->setWordWrapMode(QTextOption::WordWrap);
+    log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_text->setAccessibleName(QStringLiteral("Log"));
+    layout->addWidget(log_text);
+}
+
+void MainWindow::build_footer() {
+    Row footer(this, "footer_bar");
+    footer_bar = footer.widget();
+    start_button =
+        footer.add(new QPushButton(QStringLiteral("Start batch extraction"), footer_bar));
+    cancel_button = footer.add(new QPushButton(QStringLiteral("Cancel"), footer_bar), 8);
+    cancel_button->setEnabled(false);
+    footer.layout()->addStretch(1);
+    about_button = footer.add(new QPushButton(QStringLiteral("About"), footer_bar));
+    quit_button = footer.add(new QPushButton(QStringLiteral("Quit"), footer_bar), 8);
+    paypal_button = footer.add(new QPushButton(QStringLiteral("Fuel the machine"), footer_bar), 8);
+}
+
+void MainWindow::apply_character_widths() {
+    for (const auto& [control, characters] : character_widths_) {
+        const int extra = qobject_cast<QComboBox*>(control) ? COMBO_EXTRA_PX : ENTRY_EXTRA_PX;
+        control->setFixedWidth(control->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                   characters +
+                               extra);
+    }
+    // The log keeps five lines whatever the window's height.
+    const int line = log_text->fontMetrics().lineSpacing();
+    const int margins = static_cast<int>(log_text->document()->documentMargin()) * 2;
+    log_text->setFixedHeight(line * 5 + margins + 2 * log_text->frameWidth());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (close_handler_) {
+        close_handler_();
+    }
+    event->accept();
+}
+
+}  // namespace vistrel

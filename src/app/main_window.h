@@ -1,0 +1,97 @@
+// The main window's controls and layout. Behaviour lives in VistrelApp; this is the view.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vistrel {
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(bool drop_available, QWidget* parent = nullptr);
+
+    // Runs when the window manager asks the window to close (title bar, system menu, Alt+F4).
+    void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+
+    QGroupBox* settings_group = nullptr;
+    QGroupBox* video_group = nullptr;
+    QGroupBox* progress_group = nullptr;
+    QWidget* footer_bar = nullptr;
+
+    QComboBox* mode_combo = nullptr;
+    QComboBox* scene_threshold_combo = nullptr;
+    QLabel* interval_label = nullptr;
+    QLineEdit* interval_entry = nullptr;
+    QLabel* interval_suffix = nullptr;
+    QComboBox* output_format_combo = nullptr;
+    QWidget* quality_box = nullptr;  // the three JPG-quality controls, shown together
+    QLabel* quality_label = nullptr;
+    QLineEdit* quality_percent_entry = nullptr;
+    QLabel* quality_percent_suffix = nullptr;
+    QLineEdit* in_entry = nullptr;
+    QLineEdit* out_entry = nullptr;
+    QCheckBox* gpu_check = nullptr;
+    QCheckBox* timecode_names_check = nullptr;
+    QCheckBox* frame_number_names_check = nullptr;
+    QCheckBox* bypass_existing_check = nullptr;
+    QCheckBox* generate_contact_sheet_check = nullptr;
+    QCheckBox* contact_sheet_pdf_check = nullptr;
+    QCheckBox* contact_sheet_timecode_check = nullptr;
+    QCheckBox* contact_sheet_caption_check = nullptr;
+    QComboBox* contact_sheet_size_combo = nullptr;
+    QLineEdit* contact_sheet_custom_width_entry = nullptr;
+    QCheckBox* generate_review_video_check = nullptr;
+    QComboBox* review_video_width_combo = nullptr;
+    QComboBox* review_video_crop_mode_combo = nullptr;
+    QComboBox* review_video_fps_combo = nullptr;
+    QCheckBox* global_output_check = nullptr;
+    QLineEdit* global_output_entry = nullptr;
+    QPushButton* global_output_button = nullptr;
+
+    QPushButton* add_files_button = nullptr;
+    QPushButton* add_folder_button = nullptr;
+    QPushButton* remove_selected_button = nullptr;
+    QPushButton* clear_list_button = nullptr;
+    QLabel* drop_label = nullptr;
+    QListWidget* listbox = nullptr;
+
+    QLabel* current_file_label = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QLabel* status_label = nullptr;
+    QPlainTextEdit* log_text = nullptr;
+
+    QPushButton* start_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+    QPushButton* about_button = nullptr;
+    QPushButton* quit_button = nullptr;
+    QPushButton* paypal_button = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_settings_group();
+    void build_video_group(bool drop_available);
+    void build_progress_group();
+    void build_footer();
+    void apply_character_widths();
+
+    // Entry and list widths are given in characters of the control's own font.
+    std::vector<std::pair<QWidget*, int>> character_widths_;
+    std::function<void()> close_handler_;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,276 @@
+// Dark theme: palette, style sheet and fonts.
+#include "app/theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace vistrel {
+
+namespace {
+
+QFont font_of(const QStringList& families, int point_size) {
+    QFont font;
+    font.setFamilies(families);
+    font.setPointSize(point_size);
+    return font;
+}
+
+// Fusion draws check-box frames and arrows from the palette's dark shades, which vanish on this
+// theme; these two primitives are drawn in the theme's own colours instead.
+class DarkStyle : public QProxyStyle {
+public:
+    explicit DarkStyle(QStyle* base) : QProxyStyle(base) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) {
+            return 18;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const bool enabled = option->state & State_Enabled;
+        const QColor ink(enabled ? DARK_TEXT : DARK_MUTED);
+        if (element == PE_IndicatorCheckBox) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+            const bool focused = option->state & State_HasFocus;
+            painter->setPen(QColor(focused ? DARK_ACCENT : DARK_BORDER));
+            painter->setBrush(QColor(enabled ? INPUT_BG : INPUT_DISABLED));
+            painter->drawRect(box);
+            if (option->state & State_On) {
+                QPen pen(QColor(enabled ? DARK_ACCENT : DARK_MUTED), 2.2);
+                pen.setCapStyle(Qt::RoundCap);
+                pen.setJoinStyle(Qt::RoundJoin);
+                painter->setPen(pen);
+                const qreal w = box.width();
+                const qreal h = box.height();
+                const QPointF tick[] = {box.topLeft() + QPointF(w * 0.22, h * 0.52),
+                                        box.topLeft() + QPointF(w * 0.42, h * 0.72),
+                                        box.topLeft() + QPointF(w * 0.78, h * 0.28)};
+                painter->drawPolyline(tick, 3);
+            }
+            painter->restore();
+            return;
+        }
+        if (element == PE_IndicatorArrowDown) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(ink);
+            const QPointF c = QRectF(option->rect).center();
+            const QPointF arrow[] = {c + QPointF(-4.5, -2.0), c + QPointF(4.5, -2.0),
+                                     c + QPointF(0.0, 3.0)};
+            painter->drawPolygon(arrow, 3);
+            painter->restore();
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+QString style_sheet() {
+    QString sheet = QStringLiteral(R"(
+QWidget#main_frame, QWidget#settings_row, QWidget#footer_bar, QLabel, QCheckBox {
+    background-color: DARK_BG;
+}
+QGroupBox {
+    background-color: DARK_PANEL;
+    border: 1px solid DARK_BORDER;
+    margin-top: 12px;
+    padding: 10px;
+    padding-top: 14px;
+}
+QGroupBox::title {
+    subcontrol-origin: margin;
+    subcontrol-position: top left;
+    left: 10px;
+    padding: 0 4px;
+    color: DARK_ACCENT;
+    background-color: DARK_BG;
+}
+QGroupBox > QWidget { background-color: DARK_BG; }
+QLabel { color: DARK_TEXT; }
+QLabel:disabled { color: DARK_MUTED; }
+QPushButton {
+    background-color: INPUT_BG;
+    color: DARK_TEXT;
+    border: 1px solid DARK_BORDER;
+    padding: 6px 10px;
+}
+QPushButton:hover { background-color: DARK_PANEL_2; }
+QPushButton:pressed { background-color: INPUT_BG; }
+QPushButton:disabled { background-color: INPUT_DISABLED; color: DARK_MUTED; }
+QPushButton:focus { border-color: DARK_ACCENT; }
+QCheckBox { color: DARK_TEXT; padding: 4px 5px; spacing: 6px; }
+QCheckBox:hover { background-color: DARK_BG; }
+QCheckBox:disabled { color: DARK_MUTED; }
+QLineEdit {
+    background-color: INPUT_BG;
+    color: DARK_TEXT;
+    border: 1px solid DARK_BORDER;
+    padding: 4px;
+    selection-background-color: DARK_ACCENT;
+    selection-color: DARK_BG;
+}
+QLineEdit:focus, QComboBox:focus { border-color: DARK_ACCENT; }
+QLineEdit:disabled { background-color: INPUT_DISABLED; color: DARK_MUTED; }
+QComboBox {
+    background-color: INPUT_BG;
+    color: DARK_TEXT;
+    border: 1px solid DARK_BORDER;
+    padding: 4px;
+}
+QComboBox:disabled { background-color: INPUT_DISABLED; color: DARK_MUTED; }
+QComboBox QAbstractItemView {
+    background-color: DARK_BG;
+    color: DARK_TEXT;
+    selection-background-color: DARK_ACCENT;
+    selection-color: DARK_BG;
+    border: 1px solid DARK_BORDER;
+}
+QListWidget, QPlainTextEdit {
+    background-color: INPUT_BG;
+    color: DARK_TEXT;
+    border: 1px solid DARK_BORDER;
+    outline: 0;
+    selection-background-color: DARK_ACCENT;
+    selection-color: DARK_BG;
+}
+QListWidget::item:selected { background-color: DARK_ACCENT; color: DARK_BG; }
+QLabel#drop_label {
+    background-color: DARK_PANEL_2;
+    color: DARK_MUTED;
+    border: 1px solid DARK_BORDER;
+    padding: 8px;
+}
+QScrollBar:vertical {
+    background-color: DARK_PANEL;
+    border: 1px solid DARK_BORDER;
+    width: 14px;
+    margin: 0;
+}
+QScrollBar::handle:vertical {
+    background-color: INPUT_BG;
+    border: 1px solid DARK_BORDER;
+    min-height: 24px;
+}
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+QProgressBar {
+    background-color: INPUT_BG;
+    border: 1px solid DARK_BORDER;
+    min-height: 14px;
+    max-height: 14px;
+}
+QProgressBar::chunk { background-color: DARK_ACCENT; }
+)");
+    const std::pair<const char*, const QString*> colours[] = {
+        {"DARK_PANEL_2", &DARK_PANEL_2}, {"DARK_PANEL", &DARK_PANEL},
+        {"DARK_BG", &DARK_BG},           {"DARK_BORDER", &DARK_BORDER},
+        {"DARK_TEXT", &DARK_TEXT},       {"DARK_MUTED", &DARK_MUTED},
+        {"DARK_ACCENT", &DARK_ACCENT},   {"INPUT_BG", &INPUT_BG},
+        {"INPUT_DISABLED", &INPUT_DISABLED},
+    };
+    for (const auto& [name, colour] : colours) {
+        sheet.replace(QLatin1String(name), *colour);
+    }
+    return sheet;
+}
+
+QPalette dark_palette() {
+    QPalette palette;
+    const auto set = [&palette](QPalette::ColorRole role, const QString& colour) {
+        palette.setColor(role, QColor(colour));
+    };
+    set(QPalette::Window, DARK_BG);
+    set(QPalette::WindowText, DARK_TEXT);
+    set(QPalette::Base, INPUT_BG);
+    set(QPalette::AlternateBase, DARK_PANEL);
+    set(QPalette::Text, DARK_TEXT);
+    set(QPalette::Button, INPUT_BG);
+    set(QPalette::ButtonText, DARK_TEXT);
+    set(QPalette::Highlight, DARK_ACCENT);
+    set(QPalette::HighlightedText, DARK_BG);
+    set(QPalette::ToolTipBase, DARK_PANEL);
+    set(QPalette::ToolTipText, DARK_TEXT);
+    set(QPalette::Light, DARK_BORDER);
+    set(QPalette::Mid, DARK_BORDER);
+    set(QPalette::Dark, DARK_PANEL_2);
+    // A drop-down list shows an unlisted stored text as its placeholder: same colour as text.
+    set(QPalette::PlaceholderText, DARK_TEXT);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, QColor(DARK_MUTED));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(INPUT_DISABLED));
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(INPUT_DISABLED));
+    return palette;
+}
+
+}  // namespace
+
+QFont ui_font(int point_size) {
+    return font_of({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
+                    QStringLiteral("DejaVu Sans")},
+                   point_size);
+}
+
+QFont title_font() {
+    QFont font = font_of({QStringLiteral("Segoe UI Semibold"), QStringLiteral("Noto Sans"),
+                          QStringLiteral("DejaVu Sans")},
+                         11);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont log_font() {
+    QFont font = font_of({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")}, 10);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+void apply_default_fonts(QApplication& application) { application.setFont(ui_font(10)); }
+
+void apply_dark_theme(QApplication& application) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        application.setStyle(new DarkStyle(fusion));
+    }
+    application.setPalette(dark_palette());
+    application.setStyleSheet(style_sheet());
+}
+
+void apply_control_fonts(QWidget* root) {
+    // Group boxes first: their title font would otherwise be inherited by their contents.
+    for (auto* group : root->findChildren<QGroupBox*>()) {
+        group->setFont(title_font());
+    }
+    for (auto* widget : root->findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(widget) || qobject_cast<QListWidget*>(widget)) {
+            widget->setFont(ui_font(10));
+        } else if (qobject_cast<QPlainTextEdit*>(widget)) {
+            widget->setFont(log_font());
+        } else if (qobject_cast<QLabel*>(widget)) {
+            widget->setFont(ui_font(widget->objectName() == QLatin1String("drop_label") ? 10 : 11));
+        } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                   qobject_cast<QComboBox*>(widget)) {
+            widget->setFont(ui_font(11));
+        }
+    }
+}
+
+}  // namespace vistrel

@@ -1,0 +1,282 @@
+// VistrelApp: construction sequence, control-state rules, log, settings and the progress pump.
+#include "app/vistrel_app.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "app/option_binding.h"
+#include "core/app_info.h"
+#include "core/app_paths.h"
+#include "core/settings_file.h"
+
+namespace vistrel {
+
+namespace {
+
+QString without_trailing_space(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace()) {
+        --end;
+    }
+    return text.left(end);
+}
+
+}  // namespace
+
+VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
+    : environment_(std::move(environment)),
+      dialogs_(dialogs),
+      options_(load_settings(vistrel::settings_path(environment_.app_dir))),
+      ffmpeg_path_(find_ffmpeg(environment_.app_dir, environment_.working_dir)),
+      ffprobe_path_(find_ffprobe(environment_.app_dir, environment_.working_dir)),
+      status_var_(QStringLiteral("Ready")),
+      current_file_var_(QStringLiteral("No file in progress")) {
+    window_ = std::make_unique<MainWindow>(environment_.drop_available);
+    MainWindow& w = *window_;
+
+    bind_combo(w.mode_combo, options_, Opt::extract_mode_var);
+    bind_combo(w.scene_threshold_combo, options_, Opt::scene_threshold_var);
+    bind_line_edit(w.interval_entry, options_, Opt::interval_var);
+    bind_combo(w.output_format_combo, options_, Opt::output_format_var);
+    bind_line_edit(w.quality_percent_entry, options_, Opt::quality_percent_var);
+    bind_line_edit(w.in_entry, options_, Opt::in_var);
+    bind_line_edit(w.out_entry, options_, Opt::out_var);
+    bind_check_box(w.gpu_check, options_, Opt::use_gpu_var);
+    bind_check_box(w.timecode_names_check, options_, Opt::timecode_names_var);
+    bind_check_box(w.frame_number_names_check, options_, Opt::frame_number_names_var);
+    bind_check_box(w.bypass_existing_check, options_, Opt::bypass_existing_var);
+    bind_check_box(w.generate_contact_sheet_check, options_, Opt::generate_contact_sheet_var);
+    bind_check_box(w.contact_sheet_pdf_check, options_, Opt::contact_sheet_pdf_var);
+    bind_check_box(w.contact_sheet_timecode_check, options_, Opt::contact_sheet_timecode_var);
+    bind_check_box(w.contact_sheet_caption_check, options_, Opt::contact_sheet_caption_var);
+    bind_combo(w.contact_sheet_size_combo, options_, Opt::contact_sheet_size_var);
+    bind_line_edit(w.contact_sheet_custom_width_entry, options_,
+                   Opt::contact_sheet_custom_width_var);
+    bind_check_box(w.generate_review_video_check, options_, Opt::generate_review_video_var);
+    bind_combo(w.review_video_width_combo, options_, Opt::review_video_width_var);
+    bind_combo(w.review_video_crop_mode_combo, options_, Opt::review_video_crop_mode_var);
+    bind_combo(w.review_video_fps_combo, options_, Opt::review_video_fps_var);
+    bind_check_box(w.global_output_check, options_, Opt::global_output_var);
+    bind_line_edit(w.global_output_entry, options_, Opt::global_output_path_var);
+
+    w.current_file_label->setText(current_file_var_);
+    w.status_label->setText(status_var_);
+    w.progress_bar->setValue(0);
+
+    connect_handlers();
+    update_contact_sheet_ui();
+    toggle_global_output();
+    update_mode_ui();
+    update_quality_ui();
+
+    // Single-shot and re-armed after each run, so a modal box inside a run holds the pump.
+    pump_timer_.setSingleShot(true);
+    pump_timer_.setInterval(PROGRESS_PUMP_INTERVAL_MS);
+    connect(&pump_timer_, &QTimer::timeout, this, &VistrelApp::process_progress_queue);
+    pump_timer_.start();
+
+    w.set_close_handler([this] { on_close(); });
+}
+
+VistrelApp::~VistrelApp() = default;
+
+void VistrelApp::connect_handlers() {
+    MainWindow& w = *window_;
+    // The bindings above connected first, so each rule sees the option already updated.
+    connect(w.mode_combo, &QComboBox::activated, this, &VistrelApp::update_mode_ui);
+    connect(w.output_format_combo, &QComboBox::activated, this, &VistrelApp::update_quality_ui);
+    connect(w.contact_sheet_size_combo, &QComboBox::activated, this,
+            &VistrelApp::update_contact_sheet_ui);
+    connect(w.global_output_check, &QCheckBox::clicked, this, &VistrelApp::toggle_global_output);
+    connect(w.global_output_button, &QPushButton::clicked, this,
+            &VistrelApp::pick_global_output_folder);
+    connect(w.about_button, &QPushButton::clicked, this, &VistrelApp::show_about);
+    connect(w.quit_button, &QPushButton::clicked, this, &VistrelApp::quit_without_saving);
+    connect(w.paypal_button, &QPushButton::clicked, this, &VistrelApp::open_paypal);
+}
+
+void VistrelApp::set_status(const QString& text) {
+    status_var_ = text;
+    window_->status_label->setText(text);
+}
+
+void VistrelApp::set_current_file(const QString& text) {
+    current_file_var_ = text;
+    window_->current_file_label->setText(text);
+}
+
+void VistrelApp::set_progress(double percent) {
+    progress_var_ = percent;
+    // The value is kept as posted; only the bar's drawing is bounded.
+    const double shown = std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : 0.0;
+    window_->progress_bar->setValue(static_cast<int>(std::lround(shown)));
+}
+
+QString VistrelApp::settings_path() const { return vistrel::settings_path(environment_.app_dir); }
+
+void VistrelApp::persist_settings() { save_settings(settings_path(), options_.to_settings()); }
+
+void VistrelApp::on_close() {
+    if (!closing_without_saving_) {
+        persist_settings();
+    }
+    window_closed_ = true;
+    pump_timer_.stop();
+}
+
+void VistrelApp::quit_without_saving() {
+    closing_without_saving_ = true;
+    window_->close();
+}
+
+void VistrelApp::update_mode_ui() {
+    MainWindow& w = *window_;
+    const QString mode = options_.text(Opt::extract_mode_var);
+    if (mode == QLatin1String("interval")) {
+        w.interval_label->setText(QStringLiteral("Extract one image every"));
+        w.interval_suffix->setText(QStringLiteral("second(s)"));
+        w.interval_entry->setEnabled(true);
+        w.scene_threshold_combo->setEnabled(false);
+    } else if (mode == QLatin1String("scene cut detector")) {
+        w.interval_label->setText(QStringLiteral("Scene cut detector mode"));
+        w.interval_suffix->setText(QStringLiteral("exports first frame of each detected shot"));
+        w.interval_entry->setEnabled(false);
+        w.scene_threshold_combo->setEnabled(true);
+    } else {
+        w.interval_label->setText(QStringLiteral("Every frame no duplicates mode"));
+        w.interval_suffix->setText(QStringLiteral("ignores the interval value"));
+        w.interval_entry->setEnabled(false);
+        w.scene_threshold_combo->setEnabled(false);
+    }
+    w.interval_entry->setAccessibleName(w.interval_label->text());
+}
+
+void VistrelApp::update_quality_ui() {
+    const bool jpg = options_.text(Opt::output_format_var).toLower() == QLatin1String("jpg");
+    window_->quality_box->setVisible(jpg);
+}
+
+void VistrelApp::update_contact_sheet_ui() {
+    window_->contact_sheet_custom_width_entry->setEnabled(
+        options_.text(Opt::contact_sheet_size_var) == QLatin1String("custom"));
+}
+
+void VistrelApp::toggle_global_output() {
+    const bool on = options_.flag(Opt::global_output_var);
+    window_->global_output_entry->setEnabled(on);
+    window_->global_output_button->setEnabled(on);
+}
+
+void VistrelApp::append_log(const QString& message) {
+    if (!window_ || !window_->log_text) {
+        return;
+    }
+    QPlainTextEdit* log = window_->log_text;
+    const QString line = without_trailing_space(message);
+    // The first entry fills the document's initial empty block; every later one adds lines.
+    if (log_entry_count_ == 0) {
+        log->setPlainText(line);
+    } else {
+        log->appendPlainText(line);
+    }
+    ++log_entry_count_;
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+}
+
+QStringList VistrelApp::log_lines() const {
+    if (log_entry_count_ == 0) {
+        return {};
+    }
+    return window_->log_text->toPlainText().split(QLatin1Char('\n'));
+}
+
+void VistrelApp::pick_global_output_folder() {
+    const auto folder =
+        dialogs_.choose_folder(window_.get(), QStringLiteral("Select global output folder"));
+    if (folder) {
+        options_.set_text(Opt::global_output_path_var, *folder);
+    }
+}
+
+void VistrelApp::show_about() {
+    dialogs_.information(window_.get(), QStringLiteral("About"), APP_ABOUT);
+}
+
+void VistrelApp::open_paypal() { dialogs_.open_url(PAYPAL_URL); }
+
+void VistrelApp::process_progress_queue() {
+    if (window_closed_) {
+        return;
+    }
+    for (const ProgressMessage& message : progress_queue_.take_all()) {
+        // A box closed after the window went away: the rest is discarded.
+        if (window_closed_) {
+            return;
+        }
+        apply_progress_message(message);
+    }
+    if (!window_closed_) {
+        pump_timer_.start();
+    }
+}
+
+void VistrelApp::apply_progress_message(const ProgressMessage& message) {
+    const QString& action = message.action;
+    const QString* text = std::get_if<QString>(&message.value);
+    if (action == QLatin1String("progress")) {
+        if (const double* percent = std::get_if<double>(&message.value)) {
+            set_progress(*percent);
+        }
+    } else if (action == QLatin1String("status")) {
+        if (text) {
+            set_status(*text);
+        }
+    } else if (action == QLatin1String("current_file")) {
+        if (text) {
+            set_current_file(*text);
+        }
+    } else if (action == QLatin1String("log")) {
+        if (text) {
+            append_log(*text);
+        }
+    } else if (action == QLatin1String("done_message")) {
+        append_log(message.message);
+        dialogs_.information(window_.get(), message.title, message.message);
+    } else if (action == QLatin1String("error_message")) {
+        append_log(message.message);
+        dialogs_.error(window_.get(), message.title, message.message);
+    } else if (action == QLatin1String("finish")) {
+        finish_processing();
+    }
+}
+
+void VistrelApp::finish_processing() {
+    MainWindow& w = *window_;
+    is_processing_ = false;
+    w.start_button->setEnabled(true);
+    w.cancel_button->setEnabled(false);
+    const QString mode = options_.text(Opt::extract_mode_var);
+    w.mode_combo->setEnabled(true);
+    w.scene_threshold_combo->setEnabled(mode == QLatin1String("scene cut detector"));
+    w.output_format_combo->setEnabled(true);
+    w.gpu_check->setEnabled(true);
+    w.interval_entry->setEnabled(mode == QLatin1String("interval"));
+    w.quality_percent_entry->setEnabled(true);
+    toggle_global_output();
+    update_quality_ui();
+    update_contact_sheet_ui();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,102 @@
+// The application object: composition root, owner of the options, the window and the progress
+// pump, and the window thread's handlers.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "core/options.h"
+#include "core/progress_channel.h"
+
+namespace vistrel {
+
+class Dialogs;
+class MainWindow;
+
+// What the application needs from the process it runs in; tests give their own folders.
+struct AppEnvironment {
+    QString app_dir;      // settings file, first place FFmpeg and FFprobe are looked for
+    QString working_dir;  // second place FFmpeg and FFprobe are looked for
+    bool drop_available = true;
+};
+
+inline constexpr int PROGRESS_PUMP_INTERVAL_MS = 120;
+
+class VistrelApp : public QObject {
+    Q_OBJECT
+public:
+    VistrelApp(AppEnvironment environment, Dialogs& dialogs);
+    ~VistrelApp() override;
+
+    MainWindow& window() const { return *window_; }
+    OptionStore& options() { return options_; }
+    ProgressChannel& progress_queue() { return progress_queue_; }
+    const std::optional<QString>& ffmpeg_path() const { return ffmpeg_path_; }
+    const std::optional<QString>& ffprobe_path() const { return ffprobe_path_; }
+
+    // Display values.
+    const QString& status_var() const { return status_var_; }
+    const QString& current_file_var() const { return current_file_var_; }
+    double progress_var() const { return progress_var_; }
+    void set_status(const QString& text);
+    void set_current_file(const QString& text);
+    void set_progress(double percent);
+
+    // Settings and closing.
+    QString settings_path() const;
+    void persist_settings();
+    void on_close();             // window-manager close: save, then close
+    void quit_without_saving();  // the footer's "Quit"
+
+    // Control-state rules.
+    void update_mode_ui();
+    void update_quality_ui();
+    void update_contact_sheet_ui();
+    void toggle_global_output();
+
+    void append_log(const QString& message);
+    QStringList log_lines() const;
+
+    void pick_global_output_folder();
+    void show_about();
+    void open_paypal();
+
+    // Progress channel: posting from any thread, draining on the window thread.
+    void queue_progress(double percent) { vistrel::queue_progress(progress_queue_, percent); }
+    void queue_status(const QString& text) { vistrel::queue_status(progress_queue_, text); }
+    void queue_current_file(const QString& text) {
+        vistrel::queue_current_file(progress_queue_, text);
+    }
+    void queue_log(const QString& text) { vistrel::queue_log(progress_queue_, text); }
+    void process_progress_queue();
+
+    bool is_processing() const { return is_processing_; }
+    void finish_processing();
+
+private:
+    void connect_handlers();
+    void apply_progress_message(const ProgressMessage& message);
+
+    AppEnvironment environment_;
+    Dialogs& dialogs_;
+    OptionStore options_;
+    ProgressChannel progress_queue_;
+    bool is_processing_ = false;
+    std::atomic<bool> cancel_requested_{false};
+    std::optional<QString> ffmpeg_path_;
+    std::optional<QString> ffprobe_path_;
+    QString status_var_;
+    QString current_file_var_;
+    double progress_var_ = 0.0;
+    std::unique_ptr<MainWindow> window_;
+    QTimer pump_timer_;
+    bool closing_without_saving_ = false;
+    bool window_closed_ = false;
+    std::size_t log_entry_count_ = 0;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,51 @@
+// Application directory and executable lookup.
+#include "core/app_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/app_info.h"
+#include "core/platform.h"
+
+namespace vistrel {
+
+namespace {
+
+std::optional<QString> find_tool(const QString& application_dir, const QString& working_dir,
+                                 const QString& preferred, const QString& fallback) {
+    for (const QString& name : {preferred, fallback}) {
+        const QString file = executable_file_name(name);
+        for (const QString& dir : {application_dir, working_dir}) {
+            const QString candidate = QDir(dir).filePath(file);
+            if (QFileInfo::exists(candidate)) {
+                return candidate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString app_dir() {
+    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    const QString resolved = executable.canonicalFilePath();
+    return resolved.isEmpty() ? executable.absolutePath() : QFileInfo(resolved).absolutePath();
+}
+
+QString settings_path(const QString& application_dir) {
+    return QDir(application_dir).filePath(SETTINGS_FILE);
+}
+
+std::optional<QString> find_ffmpeg(const QString& application_dir, const QString& working_dir) {
+    return find_tool(application_dir, working_dir, QStringLiteral("ffmpeg9"),
+                     QStringLiteral("ffmpeg"));
+}
+
+std::optional<QString> find_ffprobe(const QString& application_dir, const QString& working_dir) {
+    return find_tool(application_dir, working_dir, QStringLiteral("ffprobe9"),
+                     QStringLiteral("ffprobe"));
+}
+
+}  // namespace vistrel

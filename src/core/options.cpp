@@ -1,0 +1,177 @@
+// Option table, load rules and the thread-safe option store.
+#include "core/options.h"
+
+#include <mutex>
+
+#include "core/number_text.h"
+
+namespace vistrel {
+
+namespace {
+
+using K = OptionKind;
+using L = LoadRule;
+
+constexpr OptionSpec text_option(Opt id, std::string_view attribute, std::string_view key,
+                                 L load, std::string_view default_text) {
+    return {id, attribute, key, K::text, load, default_text, false};
+}
+
+constexpr OptionSpec flag_option(Opt id, std::string_view attribute, std::string_view key,
+                                 bool default_flag) {
+    return {id, attribute, key, K::flag, L::truth_value, {}, default_flag};
+}
+
+std::size_t index_of(Opt id) { return static_cast<std::size_t>(id); }
+
+QString json_text(const nlohmann::json& value) {
+    using T = nlohmann::json::value_t;
+    switch (value.type()) {
+        case T::string:
+            return QString::fromStdString(value.get_ref<const std::string&>());
+        case T::number_integer:
+            return QString::number(value.get<std::int64_t>());
+        case T::number_unsigned:
+            return QString::number(value.get<std::uint64_t>());
+        case T::number_float:
+            return QString::fromStdString(shortest_double_text(value.get<double>()));
+        case T::null:
+        case T::discarded:
+            return QString();
+        default:  // booleans, arrays and objects: their JSON text
+            return QString::fromStdString(value.dump());
+    }
+}
+
+}  // namespace
+
+const std::array<OptionSpec, OPTION_COUNT> OPTION_TABLE = {{
+    text_option(Opt::extract_mode_var, "extract_mode_var", "extract_mode", L::as_stored,
+                "interval"),
+    text_option(Opt::scene_threshold_var, "scene_threshold_var", "scene_threshold", L::text_form,
+                "high"),
+    text_option(Opt::interval_var, "interval_var", "interval", L::text_form, "5"),
+    text_option(Opt::quality_percent_var, "quality_percent_var", "quality_percent", L::text_form,
+                "92"),
+    text_option(Opt::output_format_var, "output_format_var", "output_format", L::as_stored, "jpg"),
+    flag_option(Opt::use_gpu_var, "use_gpu_var", "use_gpu", true),
+    flag_option(Opt::timecode_names_var, "timecode_names_var", "timecode_names", true),
+    flag_option(Opt::frame_number_names_var, "frame_number_names_var", "frame_number_names",
+                false),
+    flag_option(Opt::global_output_var, "global_output_var", "global_output", false),
+    text_option(Opt::global_output_path_var, "global_output_path_var", "global_output_path",
+                L::as_stored, ""),
+    flag_option(Opt::bypass_existing_var, "bypass_existing_var", "bypass_existing", false),
+    flag_option(Opt::generate_contact_sheet_var, "generate_contact_sheet_var",
+                "generate_contact_sheet", false),
+    flag_option(Opt::contact_sheet_pdf_var, "contact_sheet_pdf_var", "contact_sheet_pdf", false),
+    flag_option(Opt::contact_sheet_timecode_var, "contact_sheet_timecode_var",
+                "contact_sheet_timecode", true),
+    flag_option(Opt::contact_sheet_caption_var, "contact_sheet_caption_var",
+                "contact_sheet_caption", false),
+    text_option(Opt::contact_sheet_size_var, "contact_sheet_size_var", "contact_sheet_size",
+                L::text_form, "medium"),
+    text_option(Opt::contact_sheet_custom_width_var, "contact_sheet_custom_width_var",
+                "contact_sheet_custom_width", L::text_form, "2400"),
+    flag_option(Opt::generate_review_video_var, "generate_review_video_var",
+                "generate_review_video", false),
+    text_option(Opt::review_video_width_var, "review_video_width_var", "review_video_width",
+                L::text_form, "1280"),
+    text_option(Opt::review_video_fps_var, "review_video_fps_var", "review_video_fps",
+                L::text_form, "8"),
+    text_option(Opt::review_video_crop_mode_var, "review_video_crop_mode_var",
+                "review_video_crop_mode", L::text_form, "center"),
+    text_option(Opt::in_var, "in_var", "in_time", L::as_stored, ""),
+    text_option(Opt::out_var, "out_var", "out_time", L::as_stored, ""),
+}};
+
+const OptionSpec& option_spec(Opt id) { return OPTION_TABLE[index_of(id)]; }
+
+QString load_text(const nlohmann::json& value) { return json_text(value); }
+
+bool load_truth_value(const nlohmann::json& value) {
+    using T = nlohmann::json::value_t;
+    switch (value.type()) {
+        case T::null:
+        case T::discarded:
+            return false;
+        case T::boolean:
+            return value.get<bool>();
+        case T::number_integer:
+            return value.get<std::int64_t>() != 0;
+        case T::number_unsigned:
+            return value.get<std::uint64_t>() != 0;
+        case T::number_float:
+            return value.get<double>() != 0.0;
+        case T::string:
+            return !value.get_ref<const std::string&>().empty();
+        default:  // arrays, objects, binary
+            return !value.empty();
+    }
+}
+
+OptionStore::OptionStore(const nlohmann::json& saved, QObject* parent) : QObject(parent) {
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        const std::size_t i = index_of(spec.id);
+        const auto found = saved.is_object() ? saved.find(std::string(spec.key)) : saved.end();
+        const bool present = saved.is_object() && found != saved.end();
+        if (spec.kind == OptionKind::flag) {
+            flags_[i] = present ? load_truth_value(*found) : spec.default_flag;
+            continue;
+        }
+        texts_[i] = present ? load_text(*found)
+                            : QString::fromUtf8(spec.default_text.data(),
+                                                static_cast<qsizetype>(spec.default_text.size()));
+    }
+}
+
+QString OptionStore::text(Opt id) const {
+    std::shared_lock lock(mutex_);
+    return texts_[index_of(id)];
+}
+
+bool OptionStore::flag(Opt id) const {
+    std::shared_lock lock(mutex_);
+    return flags_[index_of(id)];
+}
+
+void OptionStore::set_text(Opt id, const QString& value) {
+    {
+        std::unique_lock lock(mutex_);
+        QString& slot = texts_[index_of(id)];
+        if (slot == value) {
+            return;
+        }
+        slot = value;
+    }
+    emit changed(id);
+}
+
+void OptionStore::set_flag(Opt id, bool value) {
+    {
+        std::unique_lock lock(mutex_);
+        bool& slot = flags_[index_of(id)];
+        if (slot == value) {
+            return;
+        }
+        slot = value;
+    }
+    emit changed(id);
+}
+
+nlohmann::ordered_json OptionStore::to_settings() const {
+    std::shared_lock lock(mutex_);
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        const std::size_t i = index_of(spec.id);
+        const std::string key(spec.key);
+        if (spec.kind == OptionKind::flag) {
+            data[key] = flags_[i];
+        } else {
+            data[key] = texts_[i].toStdString();
+        }
+    }
+    return data;
+}
+
+}  // namespace vistrel

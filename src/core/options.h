@@ -1,0 +1,95 @@
+// The 23 user options: one table drives loading, saving and binding; one thread-safe store holds
+// their current values.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <shared_mutex>
+#include <string_view>
+
+namespace vistrel {
+
+// Named after the option attributes; the order is the settings file's order.
+enum class Opt {
+    extract_mode_var,
+    scene_threshold_var,
+    interval_var,
+    quality_percent_var,
+    output_format_var,
+    use_gpu_var,
+    timecode_names_var,
+    frame_number_names_var,
+    global_output_var,
+    global_output_path_var,
+    bypass_existing_var,
+    generate_contact_sheet_var,
+    contact_sheet_pdf_var,
+    contact_sheet_timecode_var,
+    contact_sheet_caption_var,
+    contact_sheet_size_var,
+    contact_sheet_custom_width_var,
+    generate_review_video_var,
+    review_video_width_var,
+    review_video_fps_var,
+    review_video_crop_mode_var,
+    in_var,
+    out_var,
+};
+
+inline constexpr std::size_t OPTION_COUNT = 23;
+
+enum class OptionKind { text, flag };
+
+// How a value found in the settings file becomes the option's value.
+enum class LoadRule { as_stored, text_form, truth_value };
+
+struct OptionSpec {
+    Opt id;
+    std::string_view attribute;
+    std::string_view key;
+    OptionKind kind;
+    LoadRule load;
+    std::string_view default_text;  // text options
+    bool default_flag;              // flag options
+};
+
+extern const std::array<OptionSpec, OPTION_COUNT> OPTION_TABLE;
+
+const OptionSpec& option_spec(Opt id);
+
+// Text options: strings unchanged, null empty, integers as digits, other numbers in their
+// shortest round-trip form, anything else as its JSON text. The "as stored" and "text form"
+// rules agree on every value whose outcome is fixed, so one conversion serves both.
+QString load_text(const nlohmann::json& value);
+// Flag options: false, null, zero, "" and empty containers are false; all else is true.
+bool load_truth_value(const nlohmann::json& value);
+
+// Current option values. Any thread may read; the window thread writes. `changed` is emitted on
+// the writing thread after a value actually changed, so bound controls can follow.
+class OptionStore : public QObject {
+    Q_OBJECT
+public:
+    // Options take their values from `saved` (a settings mapping) or their defaults.
+    explicit OptionStore(const nlohmann::json& saved = nlohmann::json::object(),
+                         QObject* parent = nullptr);
+
+    QString text(Opt id) const;
+    bool flag(Opt id) const;
+    void set_text(Opt id, const QString& value);
+    void set_flag(Opt id, bool value);
+
+    // Every option under its key, in table order: what the settings file stores.
+    nlohmann::ordered_json to_settings() const;
+
+signals:
+    void changed(vistrel::Opt id);
+
+private:
+    mutable std::shared_mutex mutex_;
+    std::array<QString, OPTION_COUNT> texts_;
+    std::array<bool, OPTION_COUNT> flags_{};
+};
+
+}  // namespace vistrel

@@ -1,0 +1,52 @@
+// Settings file load and atomic save.
+#include "core/settings_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "core/platform.h"
+
+namespace vistrel {
+
+nlohmann::json load_settings(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return nlohmann::json::object();
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.startsWith("\xEF\xBB\xBF")) {
+        return nlohmann::json::object();
+    }
+    nlohmann::json parsed =
+        nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        return nlohmann::json::object();
+    }
+    return parsed;
+}
+
+QByteArray settings_file_text(const nlohmann::ordered_json& data) {
+    const std::string text =
+        data.dump(2, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+    QByteArray bytes = QByteArray::fromStdString(text);
+    const QByteArray line_end(platform_line_end());
+    if (line_end != "\n") {
+        bytes.replace('\n', line_end);
+    }
+    return bytes;
+}
+
+bool save_settings(const QString& path, const nlohmann::ordered_json& data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QByteArray bytes = settings_file_text(data);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace vistrel

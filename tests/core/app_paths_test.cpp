@@ -1,0 +1,63 @@
+#include "core/app_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/platform.h"
+
+namespace vistrel {
+namespace {
+
+struct LookupCase {
+    std::vector<const char*> in_app_dir;
+    std::vector<const char*> in_working_dir;
+    const char* expected_dir;   // "app", "work" or nullptr for none
+    const char* expected_name;  // base name without platform suffix
+};
+
+class ToolLookup : public ::testing::TestWithParam<LookupCase> {};
+
+void touch(const QString& dir, const char* base_name) {
+    QFile file(QDir(dir).filePath(executable_file_name(QString::fromLatin1(base_name))));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+TEST_P(ToolLookup, PrefersFfmpeg9ThenAppDirThenWorkingDir) {
+    const LookupCase& c = GetParam();
+    QTemporaryDir app;
+    QTemporaryDir work;
+    for (const char* name : c.in_app_dir) {
+        touch(app.path(), name);
+    }
+    for (const char* name : c.in_working_dir) {
+        touch(work.path(), name);
+    }
+    const bool probe = !c.in_app_dir.empty() && QByteArray(c.in_app_dir[0]).startsWith("ffprobe");
+    const auto found = probe ? find_ffprobe(app.path(), work.path())
+                             : find_ffmpeg(app.path(), work.path());
+    if (c.expected_dir == nullptr) {
+        EXPECT_FALSE(found.has_value());
+        return;
+    }
+    const QString dir = QByteArray(c.expected_dir) == "app" ? app.path() : work.path();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found,
+              QDir(dir).filePath(executable_file_name(QString::fromLatin1(c.expected_name))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolLookup,
+    ::testing::Values(
+        LookupCase{{"ffmpeg9", "ffmpeg"}, {"ffmpeg9", "ffmpeg"}, "app", "ffmpeg9"},
+        LookupCase{{"ffmpeg"}, {"ffmpeg9"}, "work", "ffmpeg9"},
+        LookupCase{{"ffmpeg"}, {"ffmpeg"}, "app", "ffmpeg"},
+        LookupCase{{}, {"ffmpeg"}, "work", "ffmpeg"},
+        // The system search path holds an ffmpeg on test machines; it must not be used.
+        LookupCase{{}, {}, nullptr, nullptr},
+        LookupCase{{"ffprobe", "ffmpeg9"}, {"ffprobe9"}, "work", "ffprobe9"}));
+
+}  // namespace
+}  // namespace vistrel
