@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/theme.h"
 #include "core/app_info.h"
 
 namespace vistrel {
@@ -116,7 +115,6 @@ MainWindow::MainWindow(bool drop_available, QWidget* parent) : QWidget(parent) {
         }
     }
 
-    apply_control_fonts(this);
     apply_character_widths();
 
     setMinimumSize(1560, 1020);
@@ -346,13 +344,16 @@ void MainWindow::build_footer() {
 }
 
 void MainWindow::apply_character_widths() {
+    // Measured after polishing, which is when the style sheet gives each control its font.
     for (const auto& [control, characters] : character_widths_) {
+        control->ensurePolished();
         const int extra = qobject_cast<QComboBox*>(control) ? COMBO_EXTRA_PX : ENTRY_EXTRA_PX;
         control->setFixedWidth(control->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
                                    characters +
                                extra);
     }
     // The log keeps five lines whatever the window's height.
+    log_text->ensurePolished();
     const int line = log_text->fontMetrics().lineSpacing();
     const int margins = static_cast<int>(log_text->document()->documentMargin()) * 2;
     log_text->setFixedHeight(line * 5 + margins + 2 * log_text->frameWidth());

@@ -2,16 +2,8 @@
 #include "app/theme.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPalette>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -19,6 +11,14 @@
 namespace vistrel {
 
 namespace {
+
+// "Segoe UI" and "Consolas" where they exist (Windows), close relatives elsewhere.
+const QStringList UI_FAMILIES = {QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
+                                 QStringLiteral("DejaVu Sans")};
+const QStringList TITLE_FAMILIES = {QStringLiteral("Segoe UI Semibold"), QStringLiteral("Segoe UI"),
+                                    QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")};
+const QStringList LOG_FAMILIES = {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                                  QStringLiteral("monospace")};
 
 QFont font_of(const QStringList& families, int point_size) {
     QFont font;
@@ -85,7 +85,14 @@ public:
 };
 
 QString style_sheet() {
+    // Fonts by kind of control live here: the style sheet applies them while polishing, whereas
+    // a setFont on each control re-polishes it and its children (and Qt ignores per-class
+    // application fonts once a style sheet is set).
     QString sheet = QStringLiteral(R"(
+QLabel, QCheckBox, QLineEdit, QComboBox { font-family: UI_FAMILIES; font-size: 11pt; }
+QPushButton, QListWidget, QLabel#drop_label { font-family: UI_FAMILIES; font-size: 10pt; }
+QGroupBox { font-family: TITLE_FAMILIES; font-size: 11pt; font-weight: 600; }
+QPlainTextEdit { font-family: LOG_FAMILIES; font-size: 10pt; }
 QWidget#main_frame, QWidget#settings_row, QWidget#footer_bar, QLabel, QCheckBox {
     background-color: DARK_BG;
 }
@@ -190,6 +197,12 @@ QProgressBar::chunk { background-color: DARK_ACCENT; }
     for (const auto& [name, colour] : colours) {
         sheet.replace(QLatin1String(name), *colour);
     }
+    const auto quoted = [](const QStringList& families) {
+        return QLatin1Char('"') + families.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+    };
+    sheet.replace(QLatin1String("UI_FAMILIES"), quoted(UI_FAMILIES));
+    sheet.replace(QLatin1String("TITLE_FAMILIES"), quoted(TITLE_FAMILIES));
+    sheet.replace(QLatin1String("LOG_FAMILIES"), quoted(LOG_FAMILIES));
     return sheet;
 }
 
@@ -224,25 +237,7 @@ QPalette dark_palette() {
 
 }  // namespace
 
-QFont ui_font(int point_size) {
-    return font_of({QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
-                    QStringLiteral("DejaVu Sans")},
-                   point_size);
-}
-
-QFont title_font() {
-    QFont font = font_of({QStringLiteral("Segoe UI Semibold"), QStringLiteral("Noto Sans"),
-                          QStringLiteral("DejaVu Sans")},
-                         11);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont log_font() {
-    QFont font = font_of({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")}, 10);
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
+QFont ui_font(int point_size) { return font_of(UI_FAMILIES, point_size); }
 
 void apply_default_fonts(QApplication& application) { application.setFont(ui_font(10)); }
 
@@ -252,25 +247,6 @@ void apply_dark_theme(QApplication& application) {
     }
     application.setPalette(dark_palette());
     application.setStyleSheet(style_sheet());
-}
-
-void apply_control_fonts(QWidget* root) {
-    // Group boxes first: their title font would otherwise be inherited by their contents.
-    for (auto* group : root->findChildren<QGroupBox*>()) {
-        group->setFont(title_font());
-    }
-    for (auto* widget : root->findChildren<QWidget*>()) {
-        if (qobject_cast<QPushButton*>(widget) || qobject_cast<QListWidget*>(widget)) {
-            widget->setFont(ui_font(10));
-        } else if (qobject_cast<QPlainTextEdit*>(widget)) {
-            widget->setFont(log_font());
-        } else if (qobject_cast<QLabel*>(widget)) {
-            widget->setFont(ui_font(widget->objectName() == QLatin1String("drop_label") ? 10 : 11));
-        } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-                   qobject_cast<QComboBox*>(widget)) {
-            widget->setFont(ui_font(11));
-        }
-    }
 }
 
 }  // namespace vistrel

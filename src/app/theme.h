@@ -5,7 +5,6 @@
 #include <QString>
 
 class QApplication;
-class QWidget;
 
 namespace vistrel {
 
@@ -19,18 +18,13 @@ inline const QString DARK_ACCENT = QStringLiteral("#c2a15a");
 inline const QString INPUT_BG = QStringLiteral("#313640");
 inline const QString INPUT_DISABLED = QStringLiteral("#3a3f49");
 
-// "Segoe UI" where it exists (Windows), a close sans-serif elsewhere.
+// The interface font: "Segoe UI" where it exists (Windows), a close sans-serif elsewhere.
 QFont ui_font(int point_size);
-QFont title_font();
-QFont log_font();
 
-// The program's default font; failures are harmless (Qt falls back on its own).
+// The program's fonts, by kind of control; failures are harmless (Qt falls back on its own).
 void apply_default_fonts(QApplication& application);
 
 // Fusion with a dark palette and a style sheet: Qt's counterpart of a flat themed toolkit.
 void apply_dark_theme(QApplication& application);
-
-// Gives every control below `root` the theme's font for its kind.
-void apply_control_fonts(QWidget* root);
 
 }  // namespace vistrel
