@@ -40,6 +40,8 @@ std::optional<QString> QtDialogs::choose_folder(QWidget* parent, const QString& 
     return QDir::toNativeSeparators(folder);
 }
 
-void QtDialogs::open_url(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void QtDialogs::open_url(const QString& url) {
+    QDesktopServices::openUrl(QUrl(url));
+}
 
 }  // namespace vistrel

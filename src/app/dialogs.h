@@ -11,7 +11,7 @@ class QWidget;
 namespace vistrel {
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // Modal boxes; each returns when the user has closed it.
@@ -31,7 +31,7 @@ public:
 
 // The real thing: Qt message boxes, the system's file dialogs, the desktop's browser.
 class QtDialogs final : public Dialogs {
-public:
+  public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;

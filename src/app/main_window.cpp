@@ -25,7 +25,7 @@ constexpr int COMBO_EXTRA_PX = 34;  // the same plus the arrow button
 
 // One row of controls placed from the left; `before`/`after` are the pixels around a control.
 class Row {
-public:
+  public:
     explicit Row(QWidget* parent, const char* name = "settings_row")
         : widget_(new QWidget(parent)), layout_(new QHBoxLayout(widget_)) {
         widget_->setObjectName(QLatin1String(name));
@@ -60,7 +60,7 @@ public:
     QWidget* widget() const { return widget_; }
     QHBoxLayout* layout() const { return layout_; }
 
-private:
+  private:
     QWidget* widget_;
     QHBoxLayout* layout_;
 };
@@ -129,17 +129,18 @@ void MainWindow::build_settings_group() {
     QWidget* g = settings_group;
 
     Row row1(g);
-    row1.label(QStringLiteral("Mode"))->setBuddy(
-        mode_combo = row1.add(make_combo(row1.widget(), {QStringLiteral("interval"),
-                                                         QStringLiteral("every frame no duplicates"),
-                                                         QStringLiteral("scene cut detector")}),
-                              8, 16));
-    row1.label(QStringLiteral("Scene sensitivity"))
-        ->setBuddy(scene_threshold_combo = row1.add(
-                       make_combo(row1.widget(), {QStringLiteral("low"), QStringLiteral("medium"),
-                                                  QStringLiteral("high"),
-                                                  QStringLiteral("very high")}),
+    row1.label(QStringLiteral("Mode"))
+        ->setBuddy(mode_combo = row1.add(
+                       make_combo(row1.widget(), {QStringLiteral("interval"),
+                                                  QStringLiteral("every frame no duplicates"),
+                                                  QStringLiteral("scene cut detector")}),
                        8, 16));
+    row1.label(QStringLiteral("Scene sensitivity"))
+        ->setBuddy(
+            scene_threshold_combo = row1.add(
+                make_combo(row1.widget(), {QStringLiteral("low"), QStringLiteral("medium"),
+                                           QStringLiteral("high"), QStringLiteral("very high")}),
+                8, 16));
     character_widths_.insert(character_widths_.end(),
                              {{mode_combo, 28}, {scene_threshold_combo, 10}});
     rows->addWidget(row1.finish());
@@ -161,9 +162,9 @@ void MainWindow::build_settings_group() {
     quality_label->setBuddy(quality_percent_entry);
     quality_percent_suffix = quality.label(QStringLiteral("%"));
     row2.add(quality.finish(false));
-    character_widths_.insert(character_widths_.end(), {{interval_entry, 10},
-                                                       {output_format_combo, 8},
-                                                       {quality_percent_entry, 6}});
+    character_widths_.insert(
+        character_widths_.end(),
+        {{interval_entry, 10}, {output_format_combo, 8}, {quality_percent_entry, 6}});
     rows->addWidget(row2.finish());
 
     Row row3(g);
@@ -185,8 +186,8 @@ void MainWindow::build_settings_group() {
     Row row5(g);
     timecode_names_check =
         row5.add(new QCheckBox(QStringLiteral("Timecode in filenames"), row5.widget()));
-    frame_number_names_check = row5.add(
-        new QCheckBox(QStringLiteral("Frame number in filenames"), row5.widget()), 16, 0);
+    frame_number_names_check =
+        row5.add(new QCheckBox(QStringLiteral("Frame number in filenames"), row5.widget()), 16, 0);
     bypass_existing_check =
         row5.add(new QCheckBox(QStringLiteral("Bypass existing files"), row5.widget()), 16, 0);
     rows->addWidget(row5.finish());
@@ -204,14 +205,13 @@ void MainWindow::build_settings_group() {
 
     Row row7(g);
     row7.label(QStringLiteral("Contact sheet size"))
-        ->setBuddy(contact_sheet_size_combo = row7.add(
-                       make_combo(row7.widget(), {QStringLiteral("small"), QStringLiteral("medium"),
-                                                  QStringLiteral("large"),
-                                                  QStringLiteral("custom")}),
-                       8, 12));
+        ->setBuddy(
+            contact_sheet_size_combo = row7.add(
+                make_combo(row7.widget(), {QStringLiteral("small"), QStringLiteral("medium"),
+                                           QStringLiteral("large"), QStringLiteral("custom")}),
+                8, 12));
     row7.label(QStringLiteral("Custom width"))
-        ->setBuddy(contact_sheet_custom_width_entry =
-                       row7.add(new QLineEdit(row7.widget()), 8, 4));
+        ->setBuddy(contact_sheet_custom_width_entry = row7.add(new QLineEdit(row7.widget()), 8, 4));
     row7.label(QStringLiteral("px"));
     character_widths_.insert(character_widths_.end(), {{contact_sheet_size_combo, 10},
                                                        {contact_sheet_custom_width_entry, 8}});
@@ -222,10 +222,9 @@ void MainWindow::build_settings_group() {
         row8.add(new QCheckBox(QStringLiteral("Generate H.265 review video"), row8.widget()));
     row8.label(QStringLiteral("Width"), 10, 0)
         ->setBuddy(review_video_width_combo = row8.add(
-                       make_combo(row8.widget(),
-                                  {QStringLiteral("800"), QStringLiteral("1280"),
-                                   QStringLiteral("1920"), QStringLiteral("3840"),
-                                   QStringLiteral("vertical 1080x1920 autocrop")}),
+                       make_combo(row8.widget(), {QStringLiteral("800"), QStringLiteral("1280"),
+                                                  QStringLiteral("1920"), QStringLiteral("3840"),
+                                                  QStringLiteral("vertical 1080x1920 autocrop")}),
                        4, 4));
     row8.label(QStringLiteral("Crop"), 10, 0)
         ->setBuddy(review_video_crop_mode_combo = row8.add(
@@ -348,9 +347,8 @@ void MainWindow::apply_character_widths() {
     for (const auto& [control, characters] : character_widths_) {
         control->ensurePolished();
         const int extra = qobject_cast<QComboBox*>(control) ? COMBO_EXTRA_PX : ENTRY_EXTRA_PX;
-        control->setFixedWidth(control->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
-                                   characters +
-                               extra);
+        control->setFixedWidth(
+            control->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + extra);
     }
     // The log keeps five lines whatever the window's height.
     log_text->ensurePolished();

@@ -20,7 +20,7 @@ namespace vistrel {
 
 class MainWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(bool drop_available, QWidget* parent = nullptr);
 
     // Runs when the window manager asks the window to close (title bar, system menu, Alt+F4).
@@ -79,10 +79,10 @@ public:
     QPushButton* quit_button = nullptr;
     QPushButton* paypal_button = nullptr;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void build_settings_group();
     void build_video_group(bool drop_available);
     void build_progress_group();

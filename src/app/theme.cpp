@@ -30,7 +30,7 @@ QFont font_of(const QStringList& families, int point_size) {
 // Fusion draws check-box frames and arrows from the palette's dark shades, which vanish on this
 // theme; these two primitives are drawn in the theme's own colours instead.
 class DarkStyle : public QProxyStyle {
-public:
+  public:
     explicit DarkStyle(QStyle* base) : QProxyStyle(base) {}
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
@@ -188,10 +188,14 @@ QProgressBar {
 QProgressBar::chunk { background-color: DARK_ACCENT; }
 )");
     const std::pair<const char*, const QString*> colours[] = {
-        {"DARK_PANEL_2", &DARK_PANEL_2}, {"DARK_PANEL", &DARK_PANEL},
-        {"DARK_BG", &DARK_BG},           {"DARK_BORDER", &DARK_BORDER},
-        {"DARK_TEXT", &DARK_TEXT},       {"DARK_MUTED", &DARK_MUTED},
-        {"DARK_ACCENT", &DARK_ACCENT},   {"INPUT_BG", &INPUT_BG},
+        {"DARK_PANEL_2", &DARK_PANEL_2},
+        {"DARK_PANEL", &DARK_PANEL},
+        {"DARK_BG", &DARK_BG},
+        {"DARK_BORDER", &DARK_BORDER},
+        {"DARK_TEXT", &DARK_TEXT},
+        {"DARK_MUTED", &DARK_MUTED},
+        {"DARK_ACCENT", &DARK_ACCENT},
+        {"INPUT_BG", &INPUT_BG},
         {"INPUT_DISABLED", &INPUT_DISABLED},
     };
     for (const auto& [name, colour] : colours) {
@@ -237,9 +241,13 @@ QPalette dark_palette() {
 
 }  // namespace
 
-QFont ui_font(int point_size) { return font_of(UI_FAMILIES, point_size); }
+QFont ui_font(int point_size) {
+    return font_of(UI_FAMILIES, point_size);
+}
 
-void apply_default_fonts(QApplication& application) { application.setFont(ui_font(10)); }
+void apply_default_fonts(QApplication& application) {
+    application.setFont(ui_font(10));
+}
 
 void apply_dark_theme(QApplication& application) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {

@@ -3,8 +3,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +24,7 @@
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/settings_file.h"
+#include "core/video_paths.h"
 
 namespace vistrel {
 
@@ -102,6 +107,15 @@ void VistrelApp::connect_handlers() {
     connect(w.global_output_check, &QCheckBox::clicked, this, &VistrelApp::toggle_global_output);
     connect(w.global_output_button, &QPushButton::clicked, this,
             &VistrelApp::pick_global_output_folder);
+    connect(w.add_files_button, &QPushButton::clicked, this, &VistrelApp::add_files);
+    connect(w.add_folder_button, &QPushButton::clicked, this, &VistrelApp::add_folder);
+    connect(w.remove_selected_button, &QPushButton::clicked, this, &VistrelApp::remove_selected);
+    connect(w.clear_list_button, &QPushButton::clicked, this, &VistrelApp::clear_list);
+    if (environment_.drop_available) {
+        w.drop_label->setAcceptDrops(true);
+        w.drop_label->installEventFilter(this);
+        drop_area_ = w.drop_label;
+    }
     connect(w.about_button, &QPushButton::clicked, this, &VistrelApp::show_about);
     connect(w.quit_button, &QPushButton::clicked, this, &VistrelApp::quit_without_saving);
     connect(w.paypal_button, &QPushButton::clicked, this, &VistrelApp::open_paypal);
@@ -124,9 +138,13 @@ void VistrelApp::set_progress(double percent) {
     window_->progress_bar->setValue(static_cast<int>(std::lround(shown)));
 }
 
-QString VistrelApp::settings_path() const { return vistrel::settings_path(environment_.app_dir); }
+QString VistrelApp::settings_path() const {
+    return vistrel::settings_path(environment_.app_dir);
+}
 
-void VistrelApp::persist_settings() { save_settings(settings_path(), options_.to_settings()); }
+void VistrelApp::persist_settings() {
+    save_settings(settings_path(), options_.to_settings());
+}
 
 void VistrelApp::on_close() {
     if (!closing_without_saving_) {
@@ -214,7 +232,93 @@ void VistrelApp::show_about() {
     dialogs_.information(window_.get(), QStringLiteral("About"), APP_ABOUT);
 }
 
-void VistrelApp::open_paypal() { dialogs_.open_url(PAYPAL_URL); }
+void VistrelApp::open_paypal() {
+    dialogs_.open_url(PAYPAL_URL);
+}
+
+void VistrelApp::add_files() {
+    const QStringList chosen = dialogs_.choose_files(
+        window_.get(), QStringLiteral("Select one or more video files"),
+        {QStringLiteral("Video and animated image files (*.mp4 *.mov *.mkv *.avi *.mxf *.wmv "
+                        "*.m4v *.mpg *.mpeg *.webm *.webp *.mts *.m2ts)"),
+         QStringLiteral("All files (*.*)")});
+    add_paths(chosen);  // a cancelled dialog still reports that nothing was added
+}
+
+void VistrelApp::add_folder() {
+    const auto folder = dialogs_.choose_folder(
+        window_.get(), QStringLiteral("Select a folder containing video files"));
+    if (folder) {
+        add_paths({*folder});
+    }
+}
+
+void VistrelApp::add_paths(const QStringList& paths) {
+    const QStringList added = video_files_.add(collect_video_paths(paths));
+    window_->listbox->addItems(added);
+    if (added.isEmpty()) {
+        set_status(QStringLiteral("No new compatible video files were added."));
+    } else {
+        set_status(QStringLiteral("Added %1 file(s). Total: %2")
+                       .arg(added.size())
+                       .arg(video_files_.size()));
+    }
+}
+
+void VistrelApp::on_drop(const QMimeData& payload) {
+    // File managers send file URLs; a plain-text payload is read as a Tcl-style list.
+    if (payload.hasUrls()) {
+        QStringList paths;
+        for (const QUrl& url : payload.urls()) {
+            if (url.isLocalFile()) {
+                paths.append(url.toLocalFile());
+            }
+        }
+        add_paths(paths);
+    } else {
+        add_paths(split_dropped_files(payload.text()));
+    }
+}
+
+bool VistrelApp::eventFilter(QObject* watched, QEvent* event) {
+    // Compared by address only: events still arrive while the window is being torn down.
+    if (watched != nullptr && watched == drop_area_) {
+        if (event->type() == QEvent::DragEnter) {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText()) {
+                drag->acceptProposedAction();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            on_drop(*drop->mimeData());
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VistrelApp::remove_selected() {
+    QListWidget* list = window_->listbox;
+    QList<int> rows;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+        rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    video_files_.remove_at(rows);
+    for (const int row : rows) {
+        delete list->takeItem(row);
+    }
+    set_status(QStringLiteral("Remaining files: %1").arg(video_files_.size()));
+}
+
+void VistrelApp::clear_list() {
+    window_->listbox->clear();
+    video_files_.clear();
+    set_status(QStringLiteral("File list cleared."));
+}
 
 void VistrelApp::process_progress_queue() {
     if (window_closed_) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QObject>
+
+class QMimeData;
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -11,6 +13,7 @@
 
 #include "core/options.h"
 #include "core/progress_channel.h"
+#include "core/video_list.h"
 
 namespace vistrel {
 
@@ -28,7 +31,7 @@ inline constexpr int PROGRESS_PUMP_INTERVAL_MS = 120;
 
 class VistrelApp : public QObject {
     Q_OBJECT
-public:
+  public:
     VistrelApp(AppEnvironment environment, Dialogs& dialogs);
     ~VistrelApp() override;
 
@@ -74,10 +77,22 @@ public:
     void queue_log(const QString& text) { vistrel::queue_log(progress_queue_, text); }
     void process_progress_queue();
 
+    // The video list.
+    VideoList& video_files() { return video_files_; }
+    void add_files();
+    void add_folder();
+    void add_paths(const QStringList& paths);
+    void on_drop(const QMimeData& payload);
+    void remove_selected();
+    void clear_list();
+
     bool is_processing() const { return is_processing_; }
     void finish_processing();
 
-private:
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     void connect_handlers();
     void apply_progress_message(const ProgressMessage& message);
 
@@ -85,6 +100,7 @@ private:
     Dialogs& dialogs_;
     OptionStore options_;
     ProgressChannel progress_queue_;
+    VideoList video_files_;
     bool is_processing_ = false;
     std::atomic<bool> cancel_requested_{false};
     std::optional<QString> ffmpeg_path_;
@@ -97,6 +113,7 @@ private:
     bool closing_without_saving_ = false;
     bool window_closed_ = false;
     std::size_t log_entry_count_ = 0;
+    const QObject* drop_area_ = nullptr;
 };
 
 }  // namespace vistrel

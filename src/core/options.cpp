@@ -12,8 +12,8 @@ namespace {
 using K = OptionKind;
 using L = LoadRule;
 
-constexpr OptionSpec text_option(Opt id, std::string_view attribute, std::string_view key,
-                                 L load, std::string_view default_text) {
+constexpr OptionSpec text_option(Opt id, std::string_view attribute, std::string_view key, L load,
+                                 std::string_view default_text) {
     return {id, attribute, key, K::text, load, default_text, false};
 }
 
@@ -22,7 +22,9 @@ constexpr OptionSpec flag_option(Opt id, std::string_view attribute, std::string
     return {id, attribute, key, K::flag, L::truth_value, {}, default_flag};
 }
 
-std::size_t index_of(Opt id) { return static_cast<std::size_t>(id); }
+std::size_t index_of(Opt id) {
+    return static_cast<std::size_t>(id);
+}
 
 QString json_text(const nlohmann::json& value) {
     using T = nlohmann::json::value_t;
@@ -56,8 +58,7 @@ const std::array<OptionSpec, OPTION_COUNT> OPTION_TABLE = {{
     text_option(Opt::output_format_var, "output_format_var", "output_format", L::as_stored, "jpg"),
     flag_option(Opt::use_gpu_var, "use_gpu_var", "use_gpu", true),
     flag_option(Opt::timecode_names_var, "timecode_names_var", "timecode_names", true),
-    flag_option(Opt::frame_number_names_var, "frame_number_names_var", "frame_number_names",
-                false),
+    flag_option(Opt::frame_number_names_var, "frame_number_names_var", "frame_number_names", false),
     flag_option(Opt::global_output_var, "global_output_var", "global_output", false),
     text_option(Opt::global_output_path_var, "global_output_path_var", "global_output_path",
                 L::as_stored, ""),
@@ -77,17 +78,21 @@ const std::array<OptionSpec, OPTION_COUNT> OPTION_TABLE = {{
                 "generate_review_video", false),
     text_option(Opt::review_video_width_var, "review_video_width_var", "review_video_width",
                 L::text_form, "1280"),
-    text_option(Opt::review_video_fps_var, "review_video_fps_var", "review_video_fps",
-                L::text_form, "8"),
+    text_option(Opt::review_video_fps_var, "review_video_fps_var", "review_video_fps", L::text_form,
+                "8"),
     text_option(Opt::review_video_crop_mode_var, "review_video_crop_mode_var",
                 "review_video_crop_mode", L::text_form, "center"),
     text_option(Opt::in_var, "in_var", "in_time", L::as_stored, ""),
     text_option(Opt::out_var, "out_var", "out_time", L::as_stored, ""),
 }};
 
-const OptionSpec& option_spec(Opt id) { return OPTION_TABLE[index_of(id)]; }
+const OptionSpec& option_spec(Opt id) {
+    return OPTION_TABLE[index_of(id)];
+}
 
-QString load_text(const nlohmann::json& value) { return json_text(value); }
+QString load_text(const nlohmann::json& value) {
+    return json_text(value);
+}
 
 bool load_truth_value(const nlohmann::json& value) {
     using T = nlohmann::json::value_t;

@@ -70,7 +70,7 @@ bool load_truth_value(const nlohmann::json& value);
 // the writing thread after a value actually changed, so bound controls can follow.
 class OptionStore : public QObject {
     Q_OBJECT
-public:
+  public:
     // Options take their values from `saved` (a settings mapping) or their defaults.
     explicit OptionStore(const nlohmann::json& saved = nlohmann::json::object(),
                          QObject* parent = nullptr);
@@ -83,10 +83,10 @@ public:
     // Every option under its key, in table order: what the settings file stores.
     nlohmann::ordered_json to_settings() const;
 
-signals:
+  signals:
     void changed(vistrel::Opt id);
 
-private:
+  private:
     mutable std::shared_mutex mutex_;
     std::array<QString, OPTION_COUNT> texts_;
     std::array<bool, OPTION_COUNT> flags_{};

@@ -9,9 +9,13 @@ namespace vistrel {
 
 #ifdef _WIN32
 
-QString executable_file_name(const QString& base_name) { return base_name + QStringLiteral(".exe"); }
+QString executable_file_name(const QString& base_name) {
+    return base_name + QStringLiteral(".exe");
+}
 
-const char* platform_line_end() { return "\r\n"; }
+const char* platform_line_end() {
+    return "\r\n";
+}
 
 void enable_windows_dpi_awareness() {
     // SetProcessDpiAwareness lives in shcore (Windows 8.1+); older systems only have the
@@ -37,9 +41,13 @@ void enable_windows_dpi_awareness() {
 
 #else
 
-QString executable_file_name(const QString& base_name) { return base_name; }
+QString executable_file_name(const QString& base_name) {
+    return base_name;
+}
 
-const char* platform_line_end() { return "\n"; }
+const char* platform_line_end() {
+    return "\n";
+}
 
 void enable_windows_dpi_awareness() {}
 

@@ -41,6 +41,8 @@ void queue_error_message(ProgressChannel& channel, const QString& title, const Q
     channel.post({QStringLiteral("error_message"), {}, title, message});
 }
 
-void queue_finish(ProgressChannel& channel) { channel.post({QStringLiteral("finish"), {}, {}, {}}); }
+void queue_finish(ProgressChannel& channel) {
+    channel.post({QStringLiteral("finish"), {}, {}, {}});
+}
 
 }  // namespace vistrel

@@ -21,13 +21,13 @@ struct ProgressMessage {
 };
 
 class ProgressChannel {
-public:
+  public:
     // Never blocks beyond the brief lock; callable from any thread.
     void post(ProgressMessage message);
     // Everything waiting, oldest first, without waiting for more.
     std::deque<ProgressMessage> take_all();
 
-private:
+  private:
     std::mutex mutex_;
     std::deque<ProgressMessage> messages_;
 };

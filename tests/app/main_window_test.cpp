@@ -47,7 +47,7 @@ void pick(QComboBox* combo, const QString& text) {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     RecordingDialogs dialogs;
     std::unique_ptr<VistrelApp> app;

@@ -16,7 +16,7 @@ namespace {
 using testing::RecordingDialogs;
 
 class ProgressPump : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     RecordingDialogs dialogs;
     std::unique_ptr<VistrelApp> app =

@@ -36,8 +36,8 @@ TEST_P(ToolLookup, PrefersFfmpeg9ThenAppDirThenWorkingDir) {
         touch(work.path(), name);
     }
     const bool probe = !c.in_app_dir.empty() && QByteArray(c.in_app_dir[0]).startsWith("ffprobe");
-    const auto found = probe ? find_ffprobe(app.path(), work.path())
-                             : find_ffmpeg(app.path(), work.path());
+    const auto found =
+        probe ? find_ffprobe(app.path(), work.path()) : find_ffmpeg(app.path(), work.path());
     if (c.expected_dir == nullptr) {
         EXPECT_FALSE(found.has_value());
         return;

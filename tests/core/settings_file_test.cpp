@@ -50,7 +50,7 @@ void write_all(const QString& path, const QByteArray& bytes) {
 }
 
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QString path() const { return settings_path(dir.path()); }
 };

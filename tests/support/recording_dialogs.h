@@ -19,7 +19,7 @@ struct DialogRequest {
 };
 
 class RecordingDialogs final : public Dialogs {
-public:
+  public:
     std::vector<DialogRequest> requests;
     // Answers for choosers, taken in order; an empty queue means "cancelled".
     std::deque<QStringList> file_answers;
@@ -35,7 +35,7 @@ public:
     std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
     void open_url(const QString& url) override;
 
-private:
+  private:
     void box(const QString& kind, const QString& title, const QString& text);
 };
 

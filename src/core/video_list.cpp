@@ -1,0 +1,58 @@
+// Thread-safe ordered video list.
+#include "core/video_list.h"
+
+#include <algorithm>
+
+namespace vistrel {
+
+QStringList VideoList::add(const QStringList& paths) {
+    QStringList added;
+    std::lock_guard lock(mutex_);
+    for (const QString& path : paths) {
+        if (listed_.contains(path)) {
+            continue;
+        }
+        listed_.insert(path);
+        paths_.append(path);
+        added.append(path);
+    }
+    return added;
+}
+
+void VideoList::remove_at(QList<int> positions) {
+    std::sort(positions.begin(), positions.end(), std::greater<>());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::lock_guard lock(mutex_);
+    for (const int position : positions) {
+        if (position >= 0 && position < paths_.size()) {
+            listed_.remove(paths_.at(position));
+            paths_.removeAt(position);
+        }
+    }
+}
+
+void VideoList::clear() {
+    std::lock_guard lock(mutex_);
+    paths_.clear();
+    listed_.clear();
+}
+
+qsizetype VideoList::size() const {
+    std::lock_guard lock(mutex_);
+    return paths_.size();
+}
+
+std::optional<QString> VideoList::at(qsizetype position) const {
+    std::lock_guard lock(mutex_);
+    if (position < 0 || position >= paths_.size()) {
+        return std::nullopt;
+    }
+    return paths_.at(position);
+}
+
+QStringList VideoList::all() const {
+    std::lock_guard lock(mutex_);
+    return paths_;
+}
+
+}  // namespace vistrel
