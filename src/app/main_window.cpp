@@ -23,11 +23,14 @@ namespace {
 constexpr int ENTRY_EXTRA_PX = 14;  // padding and border around an entry's characters
 constexpr int COMBO_EXTRA_PX = 34;  // the same plus the arrow button
 
+using CharacterWidths = std::vector<std::pair<QWidget*, int>>;
+
 // One row of controls placed from the left; `before`/`after` are the pixels around a control.
+// Entries and lists record their width in characters, applied once fonts are known.
 class Row {
   public:
-    explicit Row(QWidget* parent, const char* name = "settings_row")
-        : widget_(new QWidget(parent)), layout_(new QHBoxLayout(widget_)) {
+    Row(QWidget* parent, CharacterWidths& widths, const char* name = "settings_row")
+        : widget_(new QWidget(parent)), layout_(new QHBoxLayout(widget_)), widths_(widths) {
         widget_->setObjectName(QLatin1String(name));
         widget_->setAttribute(Qt::WA_StyledBackground);
         layout_->setContentsMargins(0, 0, 0, 0);
@@ -50,6 +53,41 @@ class Row {
         return add(new QLabel(text, widget_), before, after);
     }
 
+    QCheckBox* check(const QString& text, int before = 0) {
+        return add(new QCheckBox(text, widget_), before);
+    }
+
+    QLineEdit* entry(int characters, int before, int after) {
+        auto* edit = add(new QLineEdit(widget_), before, after);
+        widths_.emplace_back(edit, characters);
+        return edit;
+    }
+
+    QComboBox* combo(const QStringList& values, int characters, int before, int after) {
+        auto* list = add(new QComboBox(widget_), before, after);
+        list->addItems(values);
+        list->setEditable(false);
+        list->setMaxVisibleItems(static_cast<int>(values.size()));
+        widths_.emplace_back(list, characters);
+        return list;
+    }
+
+    // A label followed by the control it names (its buddy, for keyboard and screen readers).
+    QLineEdit* labelled_entry(const QString& text, int characters, int before, int after) {
+        QLabel* name = label(text);
+        QLineEdit* edit = entry(characters, before, after);
+        name->setBuddy(edit);
+        return edit;
+    }
+
+    QComboBox* labelled_combo(const QString& text, const QStringList& values, int characters,
+                              int before, int after, int label_before = 0) {
+        QLabel* name = label(text, label_before);
+        QComboBox* list = combo(values, characters, before, after);
+        name->setBuddy(list);
+        return list;
+    }
+
     QWidget* finish(bool stretch_end = true) {
         if (stretch_end) {
             layout_->addStretch(1);
@@ -63,15 +101,8 @@ class Row {
   private:
     QWidget* widget_;
     QHBoxLayout* layout_;
+    CharacterWidths& widths_;
 };
-
-QComboBox* make_combo(QWidget* parent, const QStringList& values) {
-    auto* combo = new QComboBox(parent);
-    combo->addItems(values);
-    combo->setEditable(false);
-    combo->setMaxVisibleItems(values.size());
-    return combo;
-}
 
 QGroupBox* make_group(const QString& title, QWidget* parent) {
     auto* group = new QGroupBox(title, parent);
@@ -128,123 +159,91 @@ void MainWindow::build_settings_group() {
     rows->setSpacing(6);
     QWidget* g = settings_group;
 
-    Row row1(g);
-    row1.label(QStringLiteral("Mode"))
-        ->setBuddy(mode_combo = row1.add(
-                       make_combo(row1.widget(), {QStringLiteral("interval"),
-                                                  QStringLiteral("every frame no duplicates"),
-                                                  QStringLiteral("scene cut detector")}),
-                       8, 16));
-    row1.label(QStringLiteral("Scene sensitivity"))
-        ->setBuddy(
-            scene_threshold_combo = row1.add(
-                make_combo(row1.widget(), {QStringLiteral("low"), QStringLiteral("medium"),
-                                           QStringLiteral("high"), QStringLiteral("very high")}),
-                8, 16));
-    character_widths_.insert(character_widths_.end(),
-                             {{mode_combo, 28}, {scene_threshold_combo, 10}});
+    Row row1(g, character_widths_);
+    mode_combo = row1.labelled_combo(
+        QStringLiteral("Mode"),
+        {QStringLiteral("interval"), QStringLiteral("every frame no duplicates"),
+         QStringLiteral("scene cut detector")},
+        28, 8, 16);
+    scene_threshold_combo =
+        row1.labelled_combo(QStringLiteral("Scene sensitivity"),
+                            {QStringLiteral("low"), QStringLiteral("medium"),
+                             QStringLiteral("high"), QStringLiteral("very high")},
+                            10, 8, 16);
     rows->addWidget(row1.finish());
 
-    Row row2(g);
+    Row row2(g, character_widths_);
     interval_label = row2.label(QStringLiteral("Extract one image every"));
-    interval_entry = row2.add(new QLineEdit(row2.widget()), 8, 8);
+    interval_entry = row2.entry(10, 8, 8);
     interval_label->setBuddy(interval_entry);
     interval_suffix = row2.label(QStringLiteral("second(s)"), 0, 16);
-    row2.label(QStringLiteral("Output format"))
-        ->setBuddy(output_format_combo = row2.add(
-                       make_combo(row2.widget(), {QStringLiteral("jpg"), QStringLiteral("png"),
-                                                  QStringLiteral("exr"), QStringLiteral("dpx")}),
-                       8, 16));
-    Row quality(row2.widget(), "quality_box");
+    output_format_combo = row2.labelled_combo(QStringLiteral("Output format"),
+                                              {QStringLiteral("jpg"), QStringLiteral("png"),
+                                               QStringLiteral("exr"), QStringLiteral("dpx")},
+                                              8, 8, 16);
+    Row quality(row2.widget(), character_widths_, "quality_box");
     quality_box = quality.widget();
     quality_label = quality.label(QStringLiteral("JPG quality"));
-    quality_percent_entry = quality.add(new QLineEdit(quality_box), 8, 4);
+    quality_percent_entry = quality.entry(6, 8, 4);
     quality_label->setBuddy(quality_percent_entry);
     quality_percent_suffix = quality.label(QStringLiteral("%"));
     row2.add(quality.finish(false));
-    character_widths_.insert(
-        character_widths_.end(),
-        {{interval_entry, 10}, {output_format_combo, 8}, {quality_percent_entry, 6}});
     rows->addWidget(row2.finish());
 
-    Row row3(g);
-    row3.label(QStringLiteral("In time"))
-        ->setBuddy(in_entry = row3.add(new QLineEdit(row3.widget()), 8, 16));
-    row3.label(QStringLiteral("Out time"))
-        ->setBuddy(out_entry = row3.add(new QLineEdit(row3.widget()), 8, 16));
+    Row row3(g, character_widths_);
+    in_entry = row3.labelled_entry(QStringLiteral("In time"), 14, 8, 16);
+    out_entry = row3.labelled_entry(QStringLiteral("Out time"), 14, 8, 16);
     row3.label(QStringLiteral("Use seconds or HH:MM:SS.mmm"));
-    character_widths_.insert(character_widths_.end(), {{in_entry, 14}, {out_entry, 14}});
     rows->addWidget(row3.finish());
 
-    Row row4(g);
-    gpu_check = row4.add(new QCheckBox(
-        QStringLiteral(
-            "Use automatic GPU decoding (NVIDIA / Intel / AMD / Direct3D), then retry on CPU"),
-        row4.widget()));
+    Row row4(g, character_widths_);
+    gpu_check = row4.check(QStringLiteral(
+        "Use automatic GPU decoding (NVIDIA / Intel / AMD / Direct3D), then retry on CPU"));
     rows->addWidget(row4.finish());
 
-    Row row5(g);
-    timecode_names_check =
-        row5.add(new QCheckBox(QStringLiteral("Timecode in filenames"), row5.widget()));
-    frame_number_names_check =
-        row5.add(new QCheckBox(QStringLiteral("Frame number in filenames"), row5.widget()), 16, 0);
-    bypass_existing_check =
-        row5.add(new QCheckBox(QStringLiteral("Bypass existing files"), row5.widget()), 16, 0);
+    Row row5(g, character_widths_);
+    timecode_names_check = row5.check(QStringLiteral("Timecode in filenames"));
+    frame_number_names_check = row5.check(QStringLiteral("Frame number in filenames"), 16);
+    bypass_existing_check = row5.check(QStringLiteral("Bypass existing files"), 16);
     rows->addWidget(row5.finish());
 
-    Row row6(g);
-    generate_contact_sheet_check =
-        row6.add(new QCheckBox(QStringLiteral("Generate contact sheet"), row6.widget()));
-    contact_sheet_pdf_check = row6.add(
-        new QCheckBox(QStringLiteral("Export contact sheet as PDF"), row6.widget()), 16, 0);
-    contact_sheet_timecode_check =
-        row6.add(new QCheckBox(QStringLiteral("Include timecode"), row6.widget()), 16, 0);
-    contact_sheet_caption_check = row6.add(
-        new QCheckBox(QStringLiteral("Use extracted filename as caption"), row6.widget()), 16, 0);
+    Row row6(g, character_widths_);
+    generate_contact_sheet_check = row6.check(QStringLiteral("Generate contact sheet"));
+    contact_sheet_pdf_check = row6.check(QStringLiteral("Export contact sheet as PDF"), 16);
+    contact_sheet_timecode_check = row6.check(QStringLiteral("Include timecode"), 16);
+    contact_sheet_caption_check =
+        row6.check(QStringLiteral("Use extracted filename as caption"), 16);
     rows->addWidget(row6.finish());
 
-    Row row7(g);
-    row7.label(QStringLiteral("Contact sheet size"))
-        ->setBuddy(
-            contact_sheet_size_combo = row7.add(
-                make_combo(row7.widget(), {QStringLiteral("small"), QStringLiteral("medium"),
-                                           QStringLiteral("large"), QStringLiteral("custom")}),
-                8, 12));
-    row7.label(QStringLiteral("Custom width"))
-        ->setBuddy(contact_sheet_custom_width_entry = row7.add(new QLineEdit(row7.widget()), 8, 4));
+    Row row7(g, character_widths_);
+    contact_sheet_size_combo =
+        row7.labelled_combo(QStringLiteral("Contact sheet size"),
+                            {QStringLiteral("small"), QStringLiteral("medium"),
+                             QStringLiteral("large"), QStringLiteral("custom")},
+                            10, 8, 12);
+    contact_sheet_custom_width_entry = row7.labelled_entry(QStringLiteral("Custom width"), 8, 8, 4);
     row7.label(QStringLiteral("px"));
-    character_widths_.insert(character_widths_.end(), {{contact_sheet_size_combo, 10},
-                                                       {contact_sheet_custom_width_entry, 8}});
     rows->addWidget(row7.finish());
 
-    Row row8(g);
-    generate_review_video_check =
-        row8.add(new QCheckBox(QStringLiteral("Generate H.265 review video"), row8.widget()));
-    row8.label(QStringLiteral("Width"), 10, 0)
-        ->setBuddy(review_video_width_combo = row8.add(
-                       make_combo(row8.widget(), {QStringLiteral("800"), QStringLiteral("1280"),
-                                                  QStringLiteral("1920"), QStringLiteral("3840"),
-                                                  QStringLiteral("vertical 1080x1920 autocrop")}),
-                       4, 4));
-    row8.label(QStringLiteral("Crop"), 10, 0)
-        ->setBuddy(review_video_crop_mode_combo = row8.add(
-                       make_combo(row8.widget(),
-                                  {QStringLiteral("center"), QStringLiteral("face detect")}),
-                       4, 4));
-    row8.label(QStringLiteral("FPS"), 10, 0)
-        ->setBuddy(review_video_fps_combo = row8.add(
-                       make_combo(row8.widget(), {QStringLiteral("1"), QStringLiteral("2"),
-                                                  QStringLiteral("4"), QStringLiteral("8"),
-                                                  QStringLiteral("12"), QStringLiteral("24")}),
-                       4, 4));
-    character_widths_.insert(character_widths_.end(), {{review_video_width_combo, 24},
-                                                       {review_video_crop_mode_combo, 12},
-                                                       {review_video_fps_combo, 6}});
+    Row row8(g, character_widths_);
+    generate_review_video_check = row8.check(QStringLiteral("Generate H.265 review video"));
+    review_video_width_combo =
+        row8.labelled_combo(QStringLiteral("Width"),
+                            {QStringLiteral("800"), QStringLiteral("1280"), QStringLiteral("1920"),
+                             QStringLiteral("3840"), QStringLiteral("vertical 1080x1920 autocrop")},
+                            24, 4, 4, 10);
+    review_video_crop_mode_combo = row8.labelled_combo(
+        QStringLiteral("Crop"), {QStringLiteral("center"), QStringLiteral("face detect")}, 12, 4, 4,
+        10);
+    review_video_fps_combo =
+        row8.labelled_combo(QStringLiteral("FPS"),
+                            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"),
+                             QStringLiteral("8"), QStringLiteral("12"), QStringLiteral("24")},
+                            6, 4, 4, 10);
     rows->addWidget(row8.finish());
 
-    Row row9(g);
-    global_output_check =
-        row9.add(new QCheckBox(QStringLiteral("Define global output folder"), row9.widget()));
+    Row row9(g, character_widths_);
+    global_output_check = row9.check(QStringLiteral("Define global output folder"));
     global_output_entry = row9.add(new QLineEdit(row9.widget()), 12, 8, 1);
     global_output_entry->setAccessibleName(QStringLiteral("Global output folder"));
     global_output_button = row9.add(new QPushButton(QStringLiteral("Browse"), row9.widget()));
@@ -258,7 +257,7 @@ void MainWindow::build_video_group(bool drop_available) {
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(0);
 
-    Row buttons(video_group);
+    Row buttons(video_group, character_widths_);
     add_files_button =
         buttons.add(new QPushButton(QStringLiteral("Add video files"), buttons.widget()));
     add_folder_button =
@@ -330,7 +329,7 @@ void MainWindow::build_progress_group() {
 }
 
 void MainWindow::build_footer() {
-    Row footer(this, "footer_bar");
+    Row footer(this, character_widths_, "footer_bar");
     footer_bar = footer.widget();
     start_button =
         footer.add(new QPushButton(QStringLiteral("Start batch extraction"), footer_bar));

@@ -7,7 +7,6 @@
 class QMimeData;
 #include <QString>
 #include <QTimer>
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -102,7 +101,6 @@ class VistrelApp : public QObject {
     ProgressChannel progress_queue_;
     VideoList video_files_;
     bool is_processing_ = false;
-    std::atomic<bool> cancel_requested_{false};
     std::optional<QString> ffmpeg_path_;
     std::optional<QString> ffprobe_path_;
     QString status_var_;

@@ -120,7 +120,7 @@ OptionStore::OptionStore(const nlohmann::json& saved, QObject* parent) : QObject
         const std::size_t i = index_of(spec.id);
         const auto found = saved.is_object() ? saved.find(std::string(spec.key)) : saved.end();
         const bool present = saved.is_object() && found != saved.end();
-        if (spec.kind == OptionKind::flag) {
+        if (spec.load == LoadRule::truth_value) {
             flags_[i] = present ? load_truth_value(*found) : spec.default_flag;
             continue;
         }
