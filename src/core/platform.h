@@ -1,7 +1,9 @@
 // The only place that knows which operating system it runs on.
 #pragma once
 
+#include <QProcess>
 #include <QString>
+#include <optional>
 
 namespace vistrel {
 
@@ -10,6 +12,19 @@ QString executable_file_name(const QString& base_name);
 
 // Line end used when writing text files meant for the user's platform.
 const char* platform_line_end();
+
+// Hidden-window conventions for FFmpeg and FFprobe children: CREATE_NO_WINDOW and a start-up
+// record with STARTF_USESHOWWINDOW (show state SW_HIDE) on Windows; 0 and nothing elsewhere.
+struct StartupInfo {
+    unsigned long flags = 0;
+    unsigned short show_window = 0;
+};
+unsigned long windows_process_flags();
+std::optional<StartupInfo> make_startupinfo();
+void apply_hidden_window_conventions(QProcess& process);
+
+// Ends a child at once (the platform's terminate; Windows consoles need TerminateProcess).
+void stop_child(QProcess& process);
 
 // Per-monitor DPI awareness on Windows; does nothing elsewhere. Failures are ignored.
 void enable_windows_dpi_awareness();

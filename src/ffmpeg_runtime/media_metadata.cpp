@@ -1,0 +1,133 @@
+// FFprobe metadata read.
+#include "ffmpeg_runtime/media_metadata.h"
+
+#include <QRegularExpression>
+#include <nlohmann/json.hpp>
+
+#include "core/child_process.h"
+#include "core/errors.h"
+
+namespace vistrel {
+
+namespace {
+
+using nlohmann::json;
+
+// A JSON number, or text holding a plain decimal number (optional sign, fraction, exponent,
+// blanks around it).
+double to_number(const json& value) {
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+        static const QRegularExpression decimal(
+            QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (ok && decimal.match(text).hasMatch()) {
+            return number;
+        }
+    }
+    throw PipelineError(QStringLiteral("not a number"));
+}
+
+// A member counts as given when present and not empty, false, zero or null.
+bool is_given(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        return false;
+    }
+    if (found->is_string()) {
+        return !found->get_ref<const std::string&>().empty();  // json::empty() is for containers
+    }
+    if (found->is_array() || found->is_object()) {
+        return !found->empty();
+    }
+    if (found->is_boolean()) {
+        return found->get<bool>();
+    }
+    return found->get<double>() != 0.0;
+}
+
+}  // namespace
+
+VideoMetadata parse_video_metadata(const QString& json_text) {
+    const json root = json::parse(json_text.toStdString());
+    if (!root.is_object()) {
+        throw PipelineError(QStringLiteral("not an object"));
+    }
+    double duration = 0.0;  // a missing format or duration means no duration
+    if (const auto format = root.find("format"); format != root.end()) {
+        if (!format->is_object()) {
+            throw PipelineError(QStringLiteral("format is not an object"));
+        }
+        if (const auto value = format->find("duration"); value != format->end()) {
+            duration = to_number(*value);
+        }
+    }
+
+    json stream = json::object();
+    if (const auto streams = root.find("streams"); streams != root.end()) {
+        if (!streams->is_array()) {
+            throw PipelineError(QStringLiteral("streams is not a list"));
+        }
+        if (!streams->empty()) {
+            stream = streams->front();
+        }
+    }
+    if (!stream.is_object()) {
+        throw PipelineError(QStringLiteral("stream is not an object"));
+    }
+    json rate = "0/0";
+    if (is_given(stream, "avg_frame_rate")) {
+        rate = stream.at("avg_frame_rate");
+    } else if (is_given(stream, "r_frame_rate")) {
+        rate = stream.at("r_frame_rate");
+    }
+    if (!rate.is_string()) {
+        throw PipelineError(QStringLiteral("rate is not text"));
+    }
+    const QString rate_text = QString::fromStdString(rate.get<std::string>());
+    const qsizetype slash = rate_text.indexOf(QLatin1Char('/'));
+    const QString numerator = slash < 0 ? rate_text : rate_text.left(slash);
+    const QString denominator = slash < 0 ? QStringLiteral("1") : rate_text.mid(slash + 1);
+    const double num = to_number(json(numerator.toStdString()));
+    const double den = to_number(json(denominator.toStdString()));
+
+    VideoMetadata metadata;
+    if (duration > 0) {
+        metadata.duration = duration;
+    }
+    if (den != 0 && num / den > 0) {
+        metadata.fps = num / den;
+    }
+    return metadata;
+}
+
+VideoMetadata get_video_metadata(const std::optional<QString>& ffprobe_path, const QString& video) {
+    if (!ffprobe_path) {
+        return {};
+    }
+    try {
+        const ChildResult result = run_child(
+            *ffprobe_path,
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+             QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+             QStringLiteral("format=duration:stream=avg_frame_rate,r_frame_rate"),
+             QStringLiteral("-of"), QStringLiteral("json"), video});
+        if (!result.succeeded()) {
+            return {};
+        }
+        const auto text = decode_system_strict(result.standard_output);
+        if (!text) {
+            return {};
+        }
+        return parse_video_metadata(*text);
+    } catch (const std::exception&) {
+        // Metadata is optional: without it the run simply has no known duration or rate.
+        return {};
+    }
+}
+
+}  // namespace vistrel

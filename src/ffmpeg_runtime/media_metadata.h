@@ -1,0 +1,22 @@
+// A video's duration and frame rate, read with FFprobe.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace vistrel {
+
+struct VideoMetadata {
+    std::optional<double> duration;  // seconds
+    std::optional<double> fps;
+
+    bool operator==(const VideoMetadata&) const = default;
+};
+
+// Never fails: any problem (FFprobe missing or failing, unexpected output) gives both absent.
+VideoMetadata get_video_metadata(const std::optional<QString>& ffprobe_path, const QString& video);
+
+// The part after the FFprobe run: its JSON text to the two values. Throws on any bad shape.
+VideoMetadata parse_video_metadata(const QString& json_text);
+
+}  // namespace vistrel

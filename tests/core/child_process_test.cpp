@@ -1,0 +1,92 @@
+#include "core/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <thread>
+
+#include "core/errors.h"
+#include "support/qt_printers.h"
+
+namespace vistrel {
+namespace {
+
+std::vector<QByteArray> split(const std::vector<QByteArray>& chunks, bool finish = true) {
+    LineSplitter splitter;
+    for (const QByteArray& chunk : chunks) {
+        splitter.feed(chunk);
+    }
+    if (finish) {
+        splitter.finish();
+    }
+    std::vector<QByteArray> lines;
+    while (auto line = splitter.take_line()) {
+        lines.push_back(*line);
+    }
+    return lines;
+}
+
+TEST(LineSplitter, LfCrLfAndLoneCrEachEndOneLine) {
+    using L = std::vector<QByteArray>;
+    EXPECT_EQ(split({"a\nb\r\nc\rd"}), (L{"a", "b", "c", "d"}));
+    EXPECT_EQ(split({"frame=1\r", "\nframe=2\r", "frame=3\r\n"}),
+              (L{"frame=1", "frame=2", "frame=3"}));
+    EXPECT_EQ(split({"out_time", "_ms=5", "00\n"}), (L{"out_time_ms=500"}));
+    EXPECT_EQ(split({"\n\r\n\r"}), (L{"", "", ""}));
+    EXPECT_EQ(split({"partial"}, false), L{});
+}
+
+TEST(ChildProcess, ReadsErrorLinesAndExitCode) {
+    ChildProcess child;
+    child.start("/bin/sh", {"-c", "printf 'one\\rtwo\\r\\nthr\\377ee\\n' >&2; printf out; exit 3"});
+    std::vector<QString> lines;
+    while (auto line = child.read_error_line()) {
+        lines.push_back(decode_utf8_lenient(*line));
+    }
+    EXPECT_EQ(lines, (std::vector<QString>{"one", "two",
+                                           QString::fromUtf8("thr\xEF\xBF\xBD"
+                                                             "ee")}));
+    const ChildResult result = child.wait();
+    EXPECT_EQ(result.exit_code, 3);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.standard_output, "out");
+}
+
+TEST(ChildProcess, StopsPromptlyWhenAnotherThreadAsks) {
+    for (const char* script : {"sleep 30", "trap '' TERM; while :; do sleep 0.1; done"}) {
+        ChildProcess child;
+        child.start("/bin/sh", {"-c", script});
+        QElapsedTimer clock;
+        clock.start();
+        std::thread canceller([&child] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            child.request_termination();
+        });
+        EXPECT_FALSE(child.read_error_line().has_value());
+        const ChildResult result = child.wait();
+        canceller.join();
+        EXPECT_TRUE(result.crashed) << script;
+        EXPECT_LT(clock.elapsed(), 10000) << script;  // a hang would be caught here, not speed
+    }
+}
+
+TEST(ChildProcess, ProgramsThatCannotStartReportThePlatformsText) {
+    try {
+        run_child("/nonexistent/ffmpeg9", {"-version"});
+        FAIL();
+    } catch (const PipelineError& error) {
+        EXPECT_FALSE(error.message().isEmpty());
+    }
+    const ChildResult result = run_child("/bin/sh", {"-c", "echo hi; echo err >&2"});
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.standard_output, "hi\n");
+    EXPECT_EQ(result.standard_error, "err\n");
+}
+
+TEST(TextDecoding, LineEndsAndEncodings) {
+    EXPECT_EQ(normalize_line_ends("a\r\nb\rc\n"), "a\nb\nc\n");
+    EXPECT_EQ(decode_utf8_lenient("ok\xff"), QString::fromUtf8("ok\xEF\xBF\xBD"));
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,106 @@
+#include "ffmpeg_runtime/media_metadata.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "support/tools.h"
+
+namespace vistrel {
+namespace {
+
+using testing::make_scripted_tool;
+
+struct ShapeCase {
+    const char* json;
+    std::optional<double> duration;
+    std::optional<double> fps;
+};
+
+class MetadataShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(MetadataShapes, ReadsDurationAndRateOrNothing) {
+    const ShapeCase& c = GetParam();
+    VideoMetadata parsed;
+    try {
+        parsed = parse_video_metadata(QString::fromUtf8(c.json));
+    } catch (const std::exception&) {
+        parsed = {};  // what get_video_metadata makes of any failure
+    }
+    EXPECT_EQ(parsed.duration, c.duration) << c.json;
+    EXPECT_EQ(parsed.fps, c.fps) << c.json;
+}
+
+constexpr auto NONE = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MetadataShapes,
+    ::testing::Values(
+        ShapeCase{
+            R"({"format":{"duration":"12.345000"},"streams":[{"avg_frame_rate":"30000/1001","r_frame_rate":"30000/1001"}]})",
+            12.345, 30000.0 / 1001.0},
+        ShapeCase{
+            R"({"format":{"duration":2},"streams":[{"avg_frame_rate":"0/0","r_frame_rate":"25/1"}]})",
+            2.0, NONE},
+        ShapeCase{R"({"format":{"duration":"2"},"streams":[{"r_frame_rate":"25/1"}]})", 2.0, 25.0},
+        ShapeCase{
+            R"({"format":{"duration":"2"},"streams":[{"avg_frame_rate":"","r_frame_rate":"25"}]})",
+            2.0, 25.0},
+        ShapeCase{R"({"format":{"duration":"0"},"streams":[{"avg_frame_rate":"25/1"}]})", NONE,
+                  25.0},
+        ShapeCase{R"({"format":{"duration":"-3.5"},"streams":[]})", NONE, NONE},
+        ShapeCase{R"({"streams":[{"avg_frame_rate":"24000/1001"}]})", NONE, 24000.0 / 1001.0},
+        ShapeCase{R"({"format":{},"streams":[{"avg_frame_rate":"25/0"}]})", NONE, NONE},
+        ShapeCase{R"({"format":{"duration":"N/A"},"streams":[{"avg_frame_rate":"25/1"}]})", NONE,
+                  NONE},
+        ShapeCase{R"({"format":{"duration":"5"},"streams":[{"avg_frame_rate":"x/1"}]})", NONE,
+                  NONE},
+        ShapeCase{R"({"format":{"duration":null}})", NONE, NONE},
+        ShapeCase{R"({"format":"oops"})", NONE, NONE}, ShapeCase{R"([1, 2])", NONE, NONE},
+        ShapeCase{R"(not json)", NONE, NONE}, ShapeCase{R"({})", NONE, NONE}));
+
+TEST(MetadataRead, RealVideosThroughTheWrapper) {
+    QTemporaryDir dir;
+    const QString pal = dir.filePath("pal.mp4");
+    const QString ntsc = dir.filePath("ntsc.mov");
+    const QString sound = dir.filePath("sound only.mp4");
+    testing::make_test_video(
+        pal, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25", "-pix_fmt", "yuv420p"});
+    testing::make_test_video(
+        ntsc, {"-f", "lavfi", "-i", "testsrc=duration=1:size=64x48:rate=30000/1001", "-pix_fmt",
+               "yuv420p"});
+    testing::make_test_video(sound, {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac"});
+
+    const auto probe = std::optional<QString>(testing::ffprobe9_wrapper());
+    const VideoMetadata pal_data = get_video_metadata(probe, pal);
+    ASSERT_TRUE(pal_data.duration.has_value());
+    EXPECT_NEAR(*pal_data.duration, 2.0, 0.05);
+    EXPECT_EQ(pal_data.fps, 25.0);
+    EXPECT_EQ(get_video_metadata(probe, ntsc).fps, 30000.0 / 1001.0);
+    const VideoMetadata sound_data = get_video_metadata(probe, sound);
+    EXPECT_TRUE(sound_data.duration.has_value());
+    EXPECT_FALSE(sound_data.fps.has_value());
+    EXPECT_EQ(get_video_metadata(probe, dir.filePath("missing.mp4")), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(std::nullopt, pal), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(dir.filePath("no-ffprobe"), pal), VideoMetadata{});
+}
+
+TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
+    QTemporaryDir dir;
+    const QString valid = R"({"format":{"duration":"4.0"},"streams":[{"avg_frame_rate":"25/1"}]})";
+    const QString failing =
+        make_scripted_tool(dir.path(), "ffprobe9", {{"other", {valid.toUtf8(), "boom\n", 1}}});
+    EXPECT_EQ(get_video_metadata(failing, "/any/video.mp4"), VideoMetadata{});
+
+    QTemporaryDir ok_dir;
+    const QString working =
+        make_scripted_tool(ok_dir.path(), "ffprobe9", {{"other", {valid.toUtf8(), {}, 0}}});
+    EXPECT_EQ(get_video_metadata(working, "/any/video.mp4"), (VideoMetadata{4.0, 25.0}));
+    EXPECT_EQ(testing::scripted_calls(ok_dir.path()),
+              QStringList({"-v error -select_streams v:0 -show_entries "
+                           "format=duration:stream=avg_frame_rate,r_frame_rate -of json "
+                           "/any/video.mp4"}));
+}
+
+}  // namespace
+}  // namespace vistrel

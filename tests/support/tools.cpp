@@ -1,0 +1,65 @@
+// FFmpeg test tooling.
+#include "support/tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace vistrel::testing {
+
+namespace {
+
+QString support_file(const char* name) {
+    return QDir(QStringLiteral(VISTREL_TEST_SUPPORT_DIR)).filePath(QLatin1String(name));
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+}  // namespace
+
+QString ffmpeg9_wrapper() {
+    return support_file("ffmpeg9");
+}
+
+QString ffprobe9_wrapper() {
+    return support_file("ffprobe9");
+}
+
+QString make_scripted_tool(const QString& dir, const QString& name,
+                           const std::map<QString, ScriptedAnswer>& answers) {
+    const QString path = QDir(dir).filePath(name);
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(support_file("scripted_tool"), path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    for (const auto& [key, answer] : answers) {
+        write_file(QDir(dir).filePath(key + ".stdout"), answer.standard_output);
+        write_file(QDir(dir).filePath(key + ".stderr"), answer.standard_error);
+        write_file(QDir(dir).filePath(key + ".exit"), QByteArray::number(answer.exit_code));
+    }
+    return path;
+}
+
+QStringList scripted_calls(const QString& dir) {
+    QFile log(QDir(dir).filePath(QStringLiteral("calls.log")));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void make_test_video(const QString& path, const QStringList& input_and_output_options) {
+    QProcess ffmpeg;
+    QStringList arguments = {"-hide_banner", "-v", "error", "-y"};
+    arguments << input_and_output_options << path;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+}
+
+}  // namespace vistrel::testing

@@ -1,0 +1,32 @@
+// Test tooling around FFmpeg: the FFmpeg 9 wrapper, scripted stand-ins and generated videos.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <map>
+
+namespace vistrel::testing {
+
+// The ffmpeg9 / ffprobe9 wrappers over the installed FFmpeg.
+QString ffmpeg9_wrapper();
+QString ffprobe9_wrapper();
+
+struct ScriptedAnswer {
+    QByteArray standard_output;
+    QByteArray standard_error;
+    int exit_code = 0;
+};
+
+// Makes `dir`/`name`, a stand-in that answers "version", "hwaccels", "encoders" or "other" calls
+// as given (missing keys print nothing and exit 0). One stand-in per folder.
+QString make_scripted_tool(const QString& dir, const QString& name,
+                           const std::map<QString, ScriptedAnswer>& answers);
+// The calls a stand-in received, one line of arguments each.
+QStringList scripted_calls(const QString& dir);
+
+// Generates a small video with the real FFmpeg from lavfi sources, e.g.
+// make_test_video(path, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25"}).
+void make_test_video(const QString& path, const QStringList& input_and_output_options);
+
+}  // namespace vistrel::testing
