@@ -24,21 +24,10 @@
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/settings_file.h"
+#include "core/text.h"
 #include "core/video_paths.h"
 
 namespace vistrel {
-
-namespace {
-
-QString without_trailing_space(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace()) {
-        --end;
-    }
-    return text.left(end);
-}
-
-}  // namespace
 
 VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
     : environment_(std::move(environment)),

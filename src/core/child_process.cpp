@@ -150,7 +150,11 @@ std::optional<QByteArray> ChildProcess::read_error_line() {
             error_stream_ended_ = true;
             continue;
         }
-        process_->waitForReadyRead(WAIT_SLICE_MS);
+        // A closed error stream makes waitForReadyRead return at once; waiting for the exit
+        // then keeps the loop from spinning until the child is gone.
+        if (!process_->waitForReadyRead(WAIT_SLICE_MS)) {
+            process_->waitForFinished(WAIT_SLICE_MS);
+        }
         error_lines_.feed(process_->readAllStandardError());
     }
 }

@@ -1,8 +1,15 @@
 // Windows-specific behaviour behind plain functions.
 #include "core/platform.h"
 
+#include <QFile>
+
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #endif
 
 namespace vistrel {
@@ -40,6 +47,27 @@ void apply_hidden_window_conventions(QProcess& process) {
 
 void stop_child(QProcess& process) {
     process.kill();
+}
+
+MoveOutcome move_file_no_replace(const QString& source, const QString& destination) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the destination exists.
+    if (MoveFileExW(reinterpret_cast<LPCWSTR>(source.utf16()),
+                    reinterpret_cast<LPCWSTR>(destination.utf16()), 0)) {
+        return MoveOutcome::moved;
+    }
+    switch (GetLastError()) {
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS:
+            return MoveOutcome::destination_exists;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return MoveOutcome::access_denied;
+        case ERROR_FILE_NOT_FOUND:
+            return MoveOutcome::source_not_found;
+        default:
+            return MoveOutcome::other;
+    }
 }
 
 void enable_windows_dpi_awareness() {
@@ -87,6 +115,35 @@ void apply_hidden_window_conventions(QProcess&) {}
 // SIGTERM lets FFmpeg close its files; the images of a stopped run are discarded anyway.
 void stop_child(QProcess& process) {
     process.terminate();
+}
+
+MoveOutcome move_file_no_replace(const QString& source, const QString& destination) {
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    // A plain rename replaces silently; renameat2 with RENAME_NOREPLACE refuses instead. Where
+    // the file system lacks it, link-then-unlink gives the same guarantee.
+    int result = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        result = link(from.constData(), to.constData());
+        if (result == 0) {
+            unlink(from.constData());
+        }
+    }
+    if (result == 0) {
+        return MoveOutcome::moved;
+    }
+    switch (errno) {
+        case EEXIST:
+            return MoveOutcome::destination_exists;
+        case EACCES:
+        case EPERM:
+        case EBUSY:
+            return MoveOutcome::access_denied;
+        case ENOENT:
+            return MoveOutcome::source_not_found;
+        default:
+            return MoveOutcome::other;
+    }
 }
 
 void enable_windows_dpi_awareness() {}

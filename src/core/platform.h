@@ -26,6 +26,10 @@ void apply_hidden_window_conventions(QProcess& process);
 // Ends a child at once (the platform's terminate; Windows consoles need TerminateProcess).
 void stop_child(QProcess& process);
 
+// Moves a file within a folder without ever replacing an existing destination.
+enum class MoveOutcome { moved, destination_exists, access_denied, source_not_found, other };
+MoveOutcome move_file_no_replace(const QString& source, const QString& destination);
+
 // Per-monitor DPI awareness on Windows; does nothing elsewhere. Failures are ignored.
 void enable_windows_dpi_awareness();
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace vistrel::testing {
@@ -60,6 +61,14 @@ void make_test_video(const QString& path, const QStringList& input_and_output_op
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+}
+
+QString file_names(const QStringList& paths) {
+    QStringList names;
+    for (const QString& path : paths) {
+        names << QFileInfo(path).fileName();
+    }
+    return names.join(QLatin1Char(' '));
 }
 
 }  // namespace vistrel::testing

@@ -29,4 +29,7 @@ QStringList scripted_calls(const QString& dir);
 // make_test_video(path, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25"}).
 void make_test_video(const QString& path, const QStringList& input_and_output_options);
 
+// File names of paths joined by blanks, for compact expectations.
+QString file_names(const QStringList& paths);
+
 }  // namespace vistrel::testing

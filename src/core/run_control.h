@@ -1,0 +1,46 @@
+// Cancel flag and current-child slot shared by the window thread (Cancel) and the worker.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "core/child_process.h"
+
+namespace vistrel {
+
+class RunControl {
+  public:
+    // Window thread: sets the flag and asks the running extraction child, if any, to stop.
+    void request_cancel() {
+        cancel_requested_ = true;
+        std::lock_guard lock(mutex_);
+        if (current_ != nullptr) {
+            current_->request_termination();
+        }
+    }
+    void clear_cancel() { cancel_requested_ = false; }
+    bool cancel_requested() const { return cancel_requested_; }
+
+    // Worker: publishes the child before reading from it. A child started after Cancel was
+    // pressed is asked to stop at once, so no wait for it can hang.
+    void set_current(ChildProcess* child) {
+        std::lock_guard lock(mutex_);
+        current_ = child;
+        if (child != nullptr && cancel_requested_) {
+            child->request_termination();
+        }
+    }
+    void clear_current(ChildProcess* child) {
+        std::lock_guard lock(mutex_);
+        if (current_ == child) {
+            current_ = nullptr;
+        }
+    }
+
+  private:
+    std::atomic<bool> cancel_requested_{false};
+    std::mutex mutex_;
+    ChildProcess* current_ = nullptr;
+};
+
+}  // namespace vistrel

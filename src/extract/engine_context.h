@@ -1,0 +1,24 @@
+// What the pipeline needs from the application, in one small object: options read at the moment
+// of use, the progress channel, cancel and the current child, the FFmpeg tools and their record.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/options.h"
+#include "core/progress_channel.h"
+#include "core/run_control.h"
+#include "ffmpeg_runtime/ffmpeg_runtime.h"
+
+namespace vistrel {
+
+struct EngineContext {
+    const OptionStore& options;
+    ProgressChannel& progress;
+    RunControl& run_control;
+    std::optional<QString> ffmpeg_path;
+    std::optional<QString> ffprobe_path;
+    std::optional<FFmpegRuntime> ffmpeg_runtime;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,272 @@
+// Output naming and finalisation.
+#include "extract/output_naming.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <utility>
+
+namespace vistrel {
+
+namespace {
+
+const QString TEMP_MARK = QStringLiteral("_tmp_");
+
+void pause_seconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool less_ignoring_case(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+QStringList sorted_by_name(QStringList paths) {
+    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+        return less_ignoring_case(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+    });
+    return paths;
+}
+
+}  // namespace
+
+double image_time(int n, const ImageTiming& timing, const QString& extract_mode) {
+    if (!timing.selected_times.empty() && n <= static_cast<int>(timing.selected_times.size())) {
+        return timing.start_time + timing.selected_times[static_cast<std::size_t>(n - 1)];
+    }
+    if (extract_mode == QLatin1String("interval") && timing.interval) {
+        return timing.start_time + (n - 1) * *timing.interval;
+    }
+    if (timing.fps && *timing.fps > 0) {
+        return timing.start_time + (n - 1) / *timing.fps;
+    }
+    return timing.start_time + (n - 1);
+}
+
+long long frame_number_for(double time, int n, std::optional<double> fps) {
+    if (fps && *fps > 0) {
+        return static_cast<long long>(std::nearbyint(time * *fps));  // halves to even
+    }
+    return n;
+}
+
+QString seconds_to_filename_tc(double seconds) {
+    const double s = seconds < 0 || std::isnan(seconds) ? 0.0 : seconds;
+    auto hours = static_cast<long long>(std::floor(s / 3600));
+    auto minutes = static_cast<long long>(std::floor(std::fmod(s, 3600) / 60));
+    auto secs = static_cast<long long>(std::floor(std::fmod(s, 60)));
+    auto ms = static_cast<long long>(std::nearbyint((s - std::trunc(s)) * 1000));
+    if (ms == 1000) {
+        ms = 0;
+        ++secs;
+    }
+    if (secs == 60) {
+        secs = 0;
+        ++minutes;
+    }
+    if (minutes == 60) {
+        minutes = 0;
+        ++hours;
+    }
+    return QString::asprintf("%02lld-%02lld-%02lld-%03lld", hours, minutes, secs, ms);
+}
+
+QString frame_number_string(long long frame_number, int min_digits) {
+    // The sign counts inside the minimum width: -5 gives f-00005.
+    const QString digits = QString::number(std::llabs(frame_number));
+    const int sign = frame_number < 0 ? 1 : 0;
+    const auto width = std::max<qsizetype>(min_digits - sign, digits.size());
+    return QStringLiteral("f") + (sign ? QStringLiteral("-") : QString()) +
+           digits.rightJustified(width, QLatin1Char('0'));
+}
+
+QString build_output_stem(const OptionStore& options, const QString& base_name,
+                          std::optional<double> time_seconds,
+                          std::optional<long long> frame_number) {
+    QStringList parts;
+    if (options.flag(Opt::timecode_names_var) && time_seconds) {
+        parts << seconds_to_filename_tc(*time_seconds);
+    }
+    if (options.flag(Opt::frame_number_names_var) && frame_number) {
+        parts << frame_number_string(*frame_number);
+    }
+    if (parts.isEmpty()) {
+        parts << frame_number_string(frame_number.value_or(1));
+    }
+    return base_name + QLatin1Char('_') + parts.join(QLatin1Char('_'));
+}
+
+QStringList get_existing_final_files(const QString& output_dir, const QString& extension) {
+    const QString suffix = QLatin1Char('.') + extension;
+    QStringList finals;
+    const QDir dir(output_dir);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString name = entry.fileName();
+        if (entry.isFile() && name.endsWith(suffix, Qt::CaseInsensitive) &&
+            !name.contains(TEMP_MARK)) {
+            finals << entry.filePath();
+        }
+    }
+    return sorted_by_name(finals);
+}
+
+QStringList list_temp_images(const QString& output_dir, const QString& base_name,
+                             const QString& extension) {
+    const QString prefix = base_name + TEMP_MARK;
+    const QString suffix = QLatin1Char('.') + extension;
+    std::vector<std::pair<std::pair<double, QString>, QString>> found;
+    const QDir dir(output_dir);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive) ||
+            !name.endsWith(suffix, Qt::CaseInsensitive) ||
+            name.size() < prefix.size() + suffix.size()) {
+            continue;
+        }
+        bool numeric = false;
+        const double counter =
+            name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()).toDouble(&numeric);
+        found.push_back(
+            {{numeric ? counter : std::numeric_limits<double>::infinity(), name.toLower()},
+             dir.filePath(name)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList paths;
+    for (const auto& entry : found) {
+        paths << entry.second;
+    }
+    return paths;
+}
+
+void remove_temp_images(const QString& output_dir, const QString& base_name,
+                        const QString& extension) {
+    for (const QString& path : list_temp_images(output_dir, base_name, extension)) {
+        QFile::remove(path);
+    }
+}
+
+QStringList wait_for_temp_files_stable(const QString& output_dir, const QString& base_name,
+                                       const QString& extension, double timeout, double delay) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    std::vector<std::pair<QString, qint64>> previous;
+    int stable_hits = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const QStringList listing = list_temp_images(output_dir, base_name, extension);
+        std::vector<std::pair<QString, qint64>> snapshot;
+        for (const QString& path : listing) {
+            const QFileInfo info(path);
+            if (info.exists()) {
+                snapshot.emplace_back(info.fileName(), info.size());
+            }
+        }
+        if (!snapshot.empty() && snapshot == previous) {
+            if (++stable_hits >= 2) {
+                return listing;
+            }
+        } else {
+            stable_hits = 0;
+        }
+        previous = std::move(snapshot);
+        pause_seconds(delay);
+    }
+    return list_temp_images(output_dir, base_name, extension);
+}
+
+bool safe_rename(const QString& source, const QString& destination, int retries, double delay,
+                 const FileMover& mover) {
+    for (int attempt = 0; attempt < retries; ++attempt) {
+        switch (mover(source, destination)) {
+            case MoveOutcome::moved:
+                return true;
+            case MoveOutcome::source_not_found:
+                return false;
+            case MoveOutcome::destination_exists:
+                QFile::remove(destination);
+                break;
+            case MoveOutcome::access_denied:
+            case MoveOutcome::other:
+                break;
+        }
+        pause_seconds(delay);
+    }
+    return false;
+}
+
+QStringList finalize_filenames(const OptionStore& options, const QString& output_dir,
+                               const QString& base_name, const QString& extension,
+                               const ImageTiming& timing, const FileMover& mover) {
+    const QStringList settled = wait_for_temp_files_stable(output_dir, base_name, extension);
+    const QString mode = options.text(Opt::extract_mode_var);
+    const QDir dir(output_dir);
+    const auto destination_for = [&](int n) {
+        const double time = image_time(n, timing, mode);
+        const long long frame = frame_number_for(time, n, timing.fps);
+        return dir.filePath(build_output_stem(options, base_name, time, frame) + QLatin1Char('.') +
+                            extension);
+    };
+
+    QStringList finals;
+    QSet<QString> finalized;  // a name two images map to is listed once
+    const auto keep = [&](const QString& destination) {
+        if (!finalized.contains(destination)) {
+            finalized.insert(destination);
+            finals << destination;
+        }
+    };
+
+    QStringList leftovers;
+    for (int i = 0; i < settled.size(); ++i) {
+        const QString& temp = settled.at(i);
+        if (!QFileInfo::exists(temp)) {
+            continue;
+        }
+        const QString destination = destination_for(i + 1);
+        if (QFileInfo::exists(destination)) {
+            if (options.flag(Opt::bypass_existing_var)) {
+                QFile::remove(temp);
+                continue;
+            }
+            QFile::remove(destination);
+        }
+        if (safe_rename(temp, destination, 5, 0.2, mover) && QFileInfo::exists(destination)) {
+            keep(destination);
+        } else {
+            leftovers << temp;
+        }
+    }
+
+    if (!leftovers.isEmpty()) {
+        pause_seconds(0.4);
+        for (const QString& temp : leftovers) {
+            if (!QFileInfo::exists(temp)) {
+                continue;
+            }
+            const QString destination = destination_for(static_cast<int>(finals.size()) + 1);
+            // An image this run already finalised under that name is never replaced: the
+            // leftover keeps its temporary name instead.
+            if (finalized.contains(destination)) {
+                continue;
+            }
+            if (safe_rename(temp, destination, 5, 0.2, mover) && QFileInfo::exists(destination)) {
+                keep(destination);
+            }
+        }
+    }
+
+    QStringList existing;
+    for (const QString& path : finals) {
+        if (QFileInfo::exists(path)) {
+            existing << path;
+        }
+    }
+    return sorted_by_name(existing);
+}
+
+}  // namespace vistrel

@@ -1,0 +1,63 @@
+// Final image names: the image time rule, timecode and frame-number parts, the settling wait,
+// renames that never replace a file, and finalisation of a run's temporary images.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/options.h"
+#include "core/platform.h"
+
+namespace vistrel {
+
+// What the time of the n-th image of a run depends on.
+struct ImageTiming {
+    double start_time = 0;               // In, or 0
+    std::vector<double> selected_times;  // kept frames' times from "showinfo", relative to start
+    std::optional<double> interval;      // interval mode only
+    std::optional<double> fps;
+};
+
+// Seconds from the start of the source for image n (from 1): its own frame time when known,
+// else the interval spacing in interval mode, else 1/fps, else one second apart.
+double image_time(int n, const ImageTiming& timing, const QString& extract_mode);
+// t x fps rounded half to even, or the index when the frame rate is unknown.
+long long frame_number_for(double time, int n, std::optional<double> fps);
+
+QString seconds_to_filename_tc(double seconds);                           // "00-01-30-500"
+QString frame_number_string(long long frame_number, int min_digits = 6);  // "f002262"
+QString build_output_stem(const OptionStore& options, const QString& base_name,
+                          std::optional<double> time_seconds,
+                          std::optional<long long> frame_number);
+
+// Final images already in a folder: files ending in ".{extension}" without "_tmp_".
+QStringList get_existing_final_files(const QString& output_dir, const QString& extension);
+
+// This run's temporary images, in writing order (by counter value, so past 99,999 too).
+QStringList list_temp_images(const QString& output_dir, const QString& base_name,
+                             const QString& extension);
+// Removes temporary images an earlier cancelled or failed run of this base name left behind.
+void remove_temp_images(const QString& output_dir, const QString& base_name,
+                        const QString& extension);
+// Waits until the same non-empty listing with the same sizes is seen three polls running, or
+// the timeout passes; returns the listing.
+QStringList wait_for_temp_files_stable(const QString& output_dir, const QString& base_name,
+                                       const QString& extension, double timeout = 4.0,
+                                       double delay = 0.25);
+
+using FileMover = std::function<MoveOutcome(const QString& source, const QString& destination)>;
+// Up to `retries` no-replace moves: access denied and other failures wait and retry, an existing
+// destination is deleted first, a missing source gives up at once.
+bool safe_rename(const QString& source, const QString& destination, int retries = 5,
+                 double delay = 0.2, const FileMover& mover = move_file_no_replace);
+
+// Gives a finished run's temporary images their final names; returns them sorted by name.
+QStringList finalize_filenames(const OptionStore& options, const QString& output_dir,
+                               const QString& base_name, const QString& extension,
+                               const ImageTiming& timing,
+                               const FileMover& mover = move_file_no_replace);
+
+}  // namespace vistrel

@@ -1,0 +1,188 @@
+#include "extract/extract_command.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "core/errors.h"
+#include "support/qt_printers.h"
+
+namespace vistrel {
+namespace {
+
+class ExtractCommand : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    OptionStore options;
+    ProgressChannel progress;
+    RunControl control;
+    FFmpegRuntime runtime{{9, 0, 0}, "ffmpeg version 9.0", {"cuda"}, {}};
+    EngineContext context{options,      progress, control, QString("/opt/ffmpeg9"),
+                          std::nullopt, runtime};
+
+    QString video(const QString& name) const { return dir.filePath(name); }
+
+    QStringList args_after_exe(std::optional<double> interval, std::optional<int> quality, bool gpu,
+                               std::optional<double> in_sec = std::nullopt,
+                               std::optional<double> out_sec = std::nullopt,
+                               const QString& name = "Holiday.mp4") {
+        const auto command = build_ffmpeg_extract_command(context, video(name), interval, quality,
+                                                          gpu, in_sec, out_sec);
+        EXPECT_EQ(command.arguments.first(), "/opt/ffmpeg9");
+        return command.arguments.mid(1);
+    }
+};
+
+TEST_F(ExtractCommand, IntervalJpgWithGpuAsInTheReferenceExample) {
+    const auto command =
+        build_ffmpeg_extract_command(context, video("Holiday.mp4"), 5.0, 92, true, {}, {});
+    const QString folder = dir.filePath("Holiday - extracted images");
+    EXPECT_EQ(command.output_dir, folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(command.output_format, "jpg");
+    EXPECT_EQ(command.base_name, "Holiday");
+    EXPECT_EQ(command.arguments.mid(1), QStringList({"-y",
+                                                     "-hide_banner",
+                                                     "-nostats",
+                                                     "-loglevel",
+                                                     "info",
+                                                     "-stats_period",
+                                                     "0.25",
+                                                     "-progress",
+                                                     "pipe:2",
+                                                     "-hwaccel",
+                                                     "auto",
+                                                     "-i",
+                                                     video("Holiday.mp4"),
+                                                     "-map",
+                                                     "0:v:0",
+                                                     "-an",
+                                                     "-sn",
+                                                     "-dn",
+                                                     "-vf",
+                                                     "fps=1/5.0",
+                                                     "-pix_fmt",
+                                                     "rgb24",
+                                                     "-q:v",
+                                                     "3",
+                                                     "-threads",
+                                                     "0",
+                                                     "-start_number",
+                                                     "1",
+                                                     folder + "/Holiday_tmp_%05d.jpg"}));
+    // The CPU retry is the same command without the hardware arguments.
+    QStringList cpu = command.arguments;
+    cpu.removeAll("-hwaccel");
+    cpu.removeAll("auto");
+    EXPECT_EQ(build_ffmpeg_extract_command(context, video("Holiday.mp4"), 5.0, 92, false, {}, {})
+                  .arguments,
+              cpu);
+}
+
+TEST_F(ExtractCommand, InOutBypassAndGpuCases) {
+    const auto around = [](const QStringList& args, const QString& flag) {
+        const auto at = args.indexOf(flag);
+        return at < 0 ? QString("<none>") : args.value(at + 1);
+    };
+    auto args = args_after_exe(0.5, 92, true, 0.0);
+    EXPECT_EQ(around(args, "-ss"), "0.0");
+    EXPECT_LT(args.indexOf("-ss"), args.indexOf("-i"));
+    EXPECT_EQ(around(args, "-vf"), "fps=1/0.5");
+    EXPECT_EQ(around(args, "-t"), "<none>");
+    EXPECT_EQ(around(args, "-to"), "<none>");
+
+    args = args_after_exe(5.0, 92, false, 10.0, 12.5);
+    EXPECT_EQ(around(args, "-ss"), "10.0");
+    EXPECT_EQ(around(args, "-t"), "2.5");
+    args = args_after_exe(5.0, 92, false, 10.1, 12.3);
+    EXPECT_EQ(around(args, "-t"), "2.200000000000001");
+    args = args_after_exe(5.0, 92, false, std::nullopt, 30.0);
+    EXPECT_EQ(around(args, "-to"), "30.0");
+    EXPECT_EQ(around(args, "-ss"), "<none>");
+
+    options.set_flag(Opt::bypass_existing_var, true);
+    EXPECT_FALSE(args_after_exe(5.0, 92, false).contains("-y"));
+
+    context.ffmpeg_runtime = FFmpegRuntime{{9, 0, 0}, "x", {"vdpau"}, {}};
+    EXPECT_EQ(args_after_exe(5.0, 92, true), args_after_exe(5.0, 92, false));
+}
+
+TEST_F(ExtractCommand, ModesAndFormats) {
+    options.set_text(Opt::extract_mode_var, "scene cut detector");
+    options.set_text(Opt::scene_threshold_var, "Very High ");
+    auto args = args_after_exe({}, 92, false);
+    EXPECT_EQ(args.indexOf("-fps_mode") + 2, args.indexOf("-vf"));
+    EXPECT_EQ(args.value(args.indexOf("-vf") + 1), "select='eq(n,0)+gt(scene,0.06)',showinfo");
+
+    for (const char* every_frame : {"every frame no duplicates", "Interval"}) {
+        options.set_text(Opt::extract_mode_var, every_frame);
+        args = args_after_exe({}, 92, false);
+        EXPECT_EQ(args.value(args.indexOf("-fps_mode") + 1), "vfr") << every_frame;
+        EXPECT_EQ(args.value(args.indexOf("-vf") + 1), "mpdecimate,showinfo") << every_frame;
+    }
+    EXPECT_TRUE(mode_collects_frame_times("scene cut detector"));
+    EXPECT_TRUE(mode_collects_frame_times("every frame no duplicates"));
+    EXPECT_FALSE(mode_collects_frame_times("interval"));
+
+    options.set_text(Opt::extract_mode_var, "interval");
+    const std::pair<const char*, QStringList> formats[] = {
+        {"JPG", {"-pix_fmt", "rgb24", "-q:v", "16"}},
+        {"png", {"-pix_fmt", "rgb24", "-compression_level", "6"}},
+        {"exr", {"-pix_fmt", "gbrpf32le"}},
+        {"dpx", {"-pix_fmt", "rgb24"}},
+        {"tiff", {}},
+    };
+    for (const auto& [format, expected] : formats) {
+        options.set_text(Opt::output_format_var, format);
+        const auto command =
+            build_ffmpeg_extract_command(context, video("Holiday.mp4"), 5.0, 50, false, {}, {});
+        const QStringList tail = command.arguments.mid(command.arguments.indexOf("fps=1/5.0") + 1);
+        const QStringList ending = {
+            "-threads", "0", "-start_number", "1",
+            command.output_dir + "/Holiday_tmp_%05d." + QString(format).toLower()};
+        EXPECT_EQ(tail, expected + ending) << format;
+    }
+    options.set_text(Opt::output_format_var, "jpg");
+    EXPECT_TRUE(args_after_exe(5.0, std::nullopt, false).contains("3"));  // 92 % by default
+    EXPECT_EQ(args_after_exe(5.0, 0, false), args_after_exe(5.0, 92, false));
+}
+
+TEST_F(ExtractCommand, NamesFoldersAndThePercentSign) {
+    const std::pair<const char*, const char*> bases[] = {
+        {"clip.mp4", "clip"}, {"clip.tar.mkv", "clip.tar"}, {".hidden", ".hidden"},
+        {"..x.mov", "..x"},   {"a:b?.mp4", "a_b_"},         {"-dash.mp4", "-dash"},
+        {"noext", "noext"},   {"   .mp4", "untitled"},
+    };
+    for (const auto& [name, base] : bases) {
+        EXPECT_EQ(video_base_name(QString("/v/") + name), base) << name;
+    }
+    const auto command =
+        build_ffmpeg_extract_command(context, video("100% real.mp4"), 5.0, 92, false, {}, {});
+    EXPECT_EQ(command.base_name, "100% real");
+    EXPECT_EQ(command.arguments.last(),
+              dir.filePath("100%% real - extracted images/100%% real_tmp_%05d.jpg"));
+
+    QTemporaryDir global;
+    options.set_flag(Opt::global_output_var, true);
+    options.set_text(Opt::global_output_path_var, "  " + global.path() + "  ");
+    EXPECT_EQ(get_output_dir(options, "/elsewhere/clip.mov"),
+              global.filePath("clip - extracted images"));
+    EXPECT_EQ(get_output_dir(options, "/other/clip.mp4"),
+              global.filePath("clip - extracted images"));
+
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    options.set_text(Opt::global_output_path_var, dir.filePath("file/sub"));
+    try {
+        get_output_dir(options, "/v/clip.mp4");
+        FAIL();
+    } catch (const PipelineError& error) {
+        EXPECT_TRUE(error.message().contains(dir.filePath("file/sub"))) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace vistrel

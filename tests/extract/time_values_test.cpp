@@ -1,0 +1,69 @@
+#include "extract/time_values.h"
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "support/qt_printers.h"
+
+namespace vistrel {
+namespace {
+
+TEST(TimeValues, SanitizeFolderName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Day 1: intro?", "Day 1_ intro_"},
+        {"a<b>c\"d/e\\f|g*h", "a_b_c_d_e_f_g_h"},
+        {"   ", "untitled"},
+        {"", "untitled"},
+        {"  clip  ", "clip"},
+        {"Été {1} 'x'", "Été {1} 'x'"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(sanitize_folder_name(QString::fromUtf8(name)), QString::fromUtf8(expected));
+    }
+}
+
+TEST(TimeValues, HhmmssCarriesNeverShowSixtySeconds) {
+    const std::pair<double, const char*> cases[] = {
+        {3725.5, "01:02:05.500"},  {0, "00:00:00.000"},       {-4, "00:00:00.000"},
+        {7.25, "00:00:07.250"},    {59.9996, "00:01:00.000"}, {3599.9999, "01:00:00.000"},
+        {360000, "100:00:00.000"}, {59.9994, "00:00:59.999"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(seconds_to_hhmmss(seconds), text) << seconds;
+    }
+}
+
+TEST(TimeValues, ParseTimeValue) {
+    const std::pair<const char*, std::optional<double>> valid[] = {
+        {"", std::nullopt}, {"   ", std::nullopt},  {"90", 90.0},      {"12,5", 12.5},
+        {"1:30", 90.0},     {"01:02:03.5", 3723.5}, {" 1:75 ", 135.0}, {"1.5:0:0", 5400.0},
+        {"-3", -3.0},       {"1e2", 100.0},         {"1: 30", 90.0},   {"0:-30", -30.0},
+    };
+    for (const auto& [text, seconds] : valid) {
+        EXPECT_EQ(parse_time_value(text), seconds) << text;
+    }
+    for (const char* text : {"1:30,5", "1:2:3:4", "abc", " 1:x ", ":", "1::2", "inf"}) {
+        try {
+            parse_time_value(text);
+            ADD_FAILURE() << text;
+        } catch (const PipelineError& error) {
+            EXPECT_EQ(error.message(), "Invalid time value: " + QString(text).trimmed());
+        }
+    }
+}
+
+TEST(TimeValues, SceneThresholdAndQuality) {
+    EXPECT_EQ(get_scene_threshold_value("low"), 0.3);
+    EXPECT_EQ(get_scene_threshold_value("medium"), 0.18);
+    EXPECT_EQ(get_scene_threshold_value("high"), 0.1);
+    EXPECT_EQ(get_scene_threshold_value("Very High "), 0.06);
+    EXPECT_EQ(get_scene_threshold_value("extreme"), 0.1);
+    const std::pair<int, int> q[] = {{100, 1}, {95, 3},  {92, 3}, {90, 4}, {75, 9}, {50, 16},
+                                     {25, 24}, {10, 28}, {1, 31}, {0, 31}, {150, 1}};
+    for (const auto& [percent, value] : q) {
+        EXPECT_EQ(quality_percent_to_ffmpeg_q(percent), value) << percent;
+    }
+}
+
+}  // namespace
+}  // namespace vistrel
