@@ -1,0 +1,84 @@
+// Extraction benchmarks for bench/run.
+//   extract_bench runner_cpu CLIP   the runner's own CPU time against FFmpeg's while extracting
+//   extract_bench finalize DIR      finalize_filenames over 10,000 temporary images in DIR
+// Prints "name value" lines.
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstring>
+
+#include "extract/ffmpeg_runner.h"
+#include "extract/output_naming.h"
+#include "ffmpeg_runtime/media_metadata.h"
+
+namespace {
+
+double cpu_seconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int runner_cpu(const QString& clip) {
+    vistrel::OptionStore options;
+    vistrel::ProgressChannel progress;
+    vistrel::RunControl control;
+    const QString ffmpeg = QStringLiteral("/usr/bin/ffmpeg");
+    const vistrel::EngineContext context{options, progress, control, ffmpeg,
+                                         QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
+    const auto command =
+        vistrel::build_ffmpeg_extract_command(context, clip, 1.0, 92, false, {}, {});
+    const auto metadata = vistrel::get_video_metadata(context.ffprobe_path, clip);
+    const double self_before = cpu_seconds(RUSAGE_SELF);
+    const double children_before = cpu_seconds(RUSAGE_CHILDREN);
+    const auto run = vistrel::run_ffmpeg_once(context, command, QFileInfo(clip).fileName(),
+                                              metadata.duration, 1, 1, false);
+    const double runner = cpu_seconds(RUSAGE_SELF) - self_before;
+    const double ffmpeg_cpu = cpu_seconds(RUSAGE_CHILDREN) - children_before;
+    std::printf("exit_code %d\n", run.exit_code);
+    std::printf("progress_messages %zu\n", progress.take_all().size());
+    std::printf("runner_cpu_s %.4f\n", runner);
+    std::printf("ffmpeg_cpu_s %.4f\n", ffmpeg_cpu);
+    QDir(command.output_dir).removeRecursively();
+    return run.exit_code == 0 ? 0 : 1;
+}
+
+int finalize(const QString& dir) {
+    vistrel::OptionStore options;
+    QDir().mkpath(dir);
+    for (int i = 1; i <= 10000; ++i) {
+        QFile file(QStringLiteral("%1/Bench_tmp_%2.jpg").arg(dir).arg(i, 5, 10, QLatin1Char('0')));
+        file.open(QIODevice::WriteOnly);
+        file.write("jpeg");
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList finals = vistrel::finalize_filenames(options, dir, QStringLiteral("Bench"),
+                                                           QStringLiteral("jpg"),
+                                                           {0, {}, 1.0, 25.0});
+    const double total = clock.nsecsElapsed() / 1e9;
+    std::printf("images %lld\n", static_cast<long long>(finals.size()));
+    // The settling wait sleeps two 0.25 s pauses before it returns; the rest is the work.
+    std::printf("finalize_beyond_wait_s %.3f\n", total - 0.5);
+    return finals.size() == 10000 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "runner_cpu") == 0) {
+        return runner_cpu(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "finalize") == 0) {
+        return finalize(QString::fromLocal8Bit(argv[2]));
+    }
+    std::fprintf(stderr, "usage: extract_bench runner_cpu CLIP | finalize DIR\n");
+    return 2;
+}
