@@ -124,6 +124,48 @@ TEST_F(Runner, FailuresReturnTheCodeAndEveryLine) {
     EXPECT_THROW(run_ffmpeg_once(context, unstartable, "x.mp4", 1.0, 1, 1, false), PipelineError);
 }
 
+TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
+    QTemporaryDir tool_dir;
+    const QByteArray stderr_text =
+        "out_time_ms=N/A\n"
+        "out_time_ms=-5000\r"
+        "out_time_ms=30000000\r\n"
+        "[Parsed_showinfo_1 @ 0x1] n:   0 pts:  0 pts_time:-0.04 duration:1\n"
+        "[Parsed_select_0 @ 0x2] pts_time:1.5 from another filter\n"
+        "[Parsed_showinfo_1 @ 0x1] n:   1 pts_time:- odd\n"
+        "[Parsed_showinfo_1 @ 0x1] n:   2 pts_time:1.2.3 odd\n"
+        "[Parsed_showinfo_1 @ 0x1] n:   3 pts_time:4.2   \n"
+        "out_time_ms=90000000\n"
+        "tail without line end";
+    context.ffmpeg_path =
+        testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, stderr_text, 0}}});
+    const auto command =
+        build_ffmpeg_extract_command(context, dir.filePath("Holiday.mp4"), 5.0, 92, false, {}, {});
+    const RunResult run = run_ffmpeg_once(context, command, "Holiday.mp4", 60.0, 2, 4, true);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.selected_times, (std::vector<double>{-0.04, 4.2}));
+    ASSERT_EQ(run.stderr_lines.size(), 10);
+    EXPECT_EQ(run.stderr_lines[7], "[Parsed_showinfo_1 @ 0x1] n:   3 pts_time:4.2");
+    EXPECT_EQ(run.stderr_lines[9], "tail without line end");
+
+    const auto messages = progress.take_all();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], (ProgressMessage{"progress", 37.5, {}, {}}));
+    EXPECT_EQ(
+        messages[1],
+        (ProgressMessage{"status", QString("Holiday.mp4: 00:00:30.000 / 00:01:00.000"), {}, {}}));
+    EXPECT_EQ(messages[2], (ProgressMessage{"progress", 50.0, {}, {}}));  // held at its share
+    EXPECT_EQ(
+        messages[3],
+        (ProgressMessage{"status", QString("Holiday.mp4: 00:01:30.000 / 00:01:00.000"), {}, {}}));
+
+    // Without a duration nothing is posted; without collecting, no shot times.
+    const RunResult quiet =
+        run_ffmpeg_once(context, command, "Holiday.mp4", std::nullopt, 1, 1, false);
+    EXPECT_TRUE(quiet.selected_times.empty());
+    EXPECT_TRUE(progress.take_all().empty());
+}
+
 // An endless FFmpeg run: only Cancel ends it.
 ExtractionCommand endless_command(const QString& folder) {
     return {{testing::ffmpeg9_wrapper(), "-hide_banner", "-nostats", "-stats_period", "0.25",
