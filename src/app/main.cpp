@@ -1,6 +1,7 @@
 // Program entry: DPI awareness, the application, fonts and theme, the main window, the event loop.
 #include <QApplication>
 #include <QDir>
+#include <cstdlib>
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
@@ -19,5 +20,11 @@ int main(int argc, char* argv[]) {
     vistrel::QtDialogs dialogs;
     vistrel::VistrelApp app({vistrel::app_dir(), QDir::currentPath(), true}, dialogs);
     app.window().show();
-    return application.exec();
+    const int exit_code = application.exec();
+    // The window is gone; a running batch must not keep the program alive. Its FFmpeg child is
+    // stopped at once; work past that (renaming, review outputs) is left where it stands.
+    if (!app.stop_batch_for_exit(std::chrono::milliseconds(900))) {
+        std::_Exit(exit_code);
+    }
+    return exit_code;
 }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -21,6 +22,8 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/option_binding.h"
+#include "batch/batch_walk.h"
+#include "batch/start_checks.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/settings_file.h"
@@ -84,7 +87,12 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
     w.set_close_handler([this] { on_close(); });
 }
 
-VistrelApp::~VistrelApp() = default;
+VistrelApp::~VistrelApp() {
+    if (worker_.joinable()) {
+        run_control_.request_cancel();
+        worker_.join();
+    }
+}
 
 void VistrelApp::connect_handlers() {
     MainWindow& w = *window_;
@@ -105,6 +113,8 @@ void VistrelApp::connect_handlers() {
         w.drop_label->installEventFilter(this);
         drop_area_ = w.drop_label;
     }
+    connect(w.start_button, &QPushButton::clicked, this, &VistrelApp::start_processing);
+    connect(w.cancel_button, &QPushButton::clicked, this, &VistrelApp::cancel_processing);
     connect(w.about_button, &QPushButton::clicked, this, &VistrelApp::show_about);
     connect(w.quit_button, &QPushButton::clicked, this, &VistrelApp::quit_without_saving);
     connect(w.paypal_button, &QPushButton::clicked, this, &VistrelApp::open_paypal);
@@ -355,9 +365,97 @@ void VistrelApp::apply_progress_message(const ProgressMessage& message) {
     }
 }
 
+void VistrelApp::start_processing() {
+    if (is_processing_) {
+        return;
+    }
+    const StartDecision decision =
+        check_start({ffmpeg_path_, ffprobe_path_, probe_runtime, options_, video_files_.size()});
+    if (decision.runtime) {
+        ffmpeg_runtime_ = decision.runtime;
+    }
+    if (decision.problem) {
+        const StartDialog& dialog = *decision.problem;
+        if (dialog.kind == StartDialog::Kind::warning) {
+            dialogs_.warning(window_.get(), dialog.title, dialog.message);
+        } else {
+            dialogs_.error(window_.get(), dialog.title, dialog.message);
+        }
+        return;
+    }
+
+    persist_settings();
+    is_processing_ = true;
+    run_control_.clear_cancel();
+    MainWindow& w = *window_;
+    w.start_button->setEnabled(false);
+    w.cancel_button->setEnabled(true);
+    for (QWidget* locked :
+         {static_cast<QWidget*>(w.interval_entry), static_cast<QWidget*>(w.output_format_combo),
+          static_cast<QWidget*>(w.mode_combo), static_cast<QWidget*>(w.gpu_check),
+          static_cast<QWidget*>(w.global_output_entry),
+          static_cast<QWidget*>(w.global_output_button)}) {
+        locked->setEnabled(false);
+    }
+    if (options_.text(Opt::output_format_var).toLower() == QLatin1String("jpg")) {
+        w.quality_percent_entry->setEnabled(false);
+    }
+    set_progress(0);
+    set_status(QStringLiteral("Starting..."));
+    set_current_file(QStringLiteral("Preparing batch..."));
+
+    queue_log(QStringLiteral("Batch started with %1 video(s).").arg(video_files_.size()));
+    queue_log(ffmpeg_runtime_->version_text);
+    if (options_.flag(Opt::use_gpu_var)) {
+        const QStringList methods(ffmpeg_runtime_->hwaccels.cbegin(),
+                                  ffmpeg_runtime_->hwaccels.cend());
+        queue_log(QStringLiteral("FFmpeg 9 hardware APIs: %1")
+                      .arg(methods.isEmpty() ? QStringLiteral("none")
+                                             : methods.join(QStringLiteral(", "))));
+    }
+
+    if (worker_.joinable()) {
+        worker_.join();  // the previous batch's worker ended with its "finish"
+    }
+    worker_running_ = true;
+    worker_ = std::thread([this, arguments = decision.arguments,
+                           context = EngineContext{options_, progress_queue_, run_control_,
+                                                   ffmpeg_path_, ffprobe_path_, ffmpeg_runtime_}] {
+        process_batch(context, video_files_, arguments);
+        worker_running_ = false;
+    });
+}
+
+void VistrelApp::cancel_processing() {
+    if (!is_processing_) {
+        return;
+    }
+    run_control_.request_cancel();
+    set_status(QStringLiteral("Cancelling..."));
+}
+
+bool VistrelApp::stop_batch_for_exit(std::chrono::milliseconds grace) {
+    if (!worker_.joinable()) {
+        return true;
+    }
+    run_control_.request_cancel();
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (worker_running_ && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(10);
+    }
+    if (worker_running_) {
+        return false;
+    }
+    worker_.join();
+    return true;
+}
+
 void VistrelApp::finish_processing() {
     MainWindow& w = *window_;
     is_processing_ = false;
+    if (worker_.joinable()) {
+        worker_.join();  // it posted "finish" as its last act
+    }
     w.start_button->setEnabled(true);
     w.cancel_button->setEnabled(false);
     const QString mode = options_.text(Opt::extract_mode_var);

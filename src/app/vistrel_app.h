@@ -7,12 +7,17 @@
 class QMimeData;
 #include <QString>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "core/options.h"
 #include "core/progress_channel.h"
+#include "core/run_control.h"
 #include "core/video_list.h"
+#include "ffmpeg_runtime/ffmpeg_runtime.h"
 
 namespace vistrel {
 
@@ -85,8 +90,15 @@ class VistrelApp : public QObject {
     void remove_selected();
     void clear_list();
 
-    bool is_processing() const { return is_processing_; }
+    // The batch: Start's checks, the worker thread, Cancel, and the window's side of the end.
+    void start_processing();
+    void cancel_processing();
     void finish_processing();
+    bool is_processing() const { return is_processing_; }
+    const std::optional<FFmpegRuntime>& ffmpeg_runtime() const { return ffmpeg_runtime_; }
+    // When the window has gone during a batch: stops the extraction child and waits up to
+    // `grace` for the worker. False when it is still busy (the program may then end anyway).
+    bool stop_batch_for_exit(std::chrono::milliseconds grace);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +112,10 @@ class VistrelApp : public QObject {
     OptionStore options_;
     ProgressChannel progress_queue_;
     VideoList video_files_;
+    RunControl run_control_;
+    std::optional<FFmpegRuntime> ffmpeg_runtime_;
+    std::thread worker_;
+    std::atomic<bool> worker_running_{false};
     bool is_processing_ = false;
     std::optional<QString> ffmpeg_path_;
     std::optional<QString> ffprobe_path_;

@@ -1,4 +1,5 @@
-// The pipeline's one exception type: it carries the text the user will read.
+// The pipeline's one exception type: it carries the text the user will read (what() gives it
+// as UTF-8).
 #pragma once
 
 #include <QString>

@@ -14,6 +14,7 @@ QStringList VideoList::add(const QStringList& paths) {
         }
         listed_.insert(path);
         paths_.append(path);
+        ids_.append(next_id_++);
         added.append(path);
     }
     return added;
@@ -27,6 +28,7 @@ void VideoList::remove_at(QList<int> positions) {
         if (position >= 0 && position < paths_.size()) {
             listed_.remove(paths_.at(position));
             paths_.removeAt(position);
+            ids_.removeAt(position);
         }
     }
 }
@@ -34,6 +36,7 @@ void VideoList::remove_at(QList<int> positions) {
 void VideoList::clear() {
     std::lock_guard lock(mutex_);
     paths_.clear();
+    ids_.clear();
     listed_.clear();
 }
 
@@ -48,6 +51,17 @@ std::optional<QString> VideoList::at(qsizetype position) const {
         return std::nullopt;
     }
     return paths_.at(position);
+}
+
+std::optional<VideoList::Entry> VideoList::next_after(std::optional<quint64> previous_id) const {
+    std::lock_guard lock(mutex_);
+    const auto it =
+        previous_id ? std::upper_bound(ids_.cbegin(), ids_.cend(), *previous_id) : ids_.cbegin();
+    if (it == ids_.cend()) {
+        return std::nullopt;
+    }
+    const auto position = it - ids_.cbegin();
+    return Entry{*it, paths_.at(position)};
 }
 
 QStringList VideoList::all() const {

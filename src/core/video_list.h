@@ -22,10 +22,21 @@ class VideoList {
     std::optional<QString> at(qsizetype position) const;
     QStringList all() const;
 
+    // Every entry gets an id that grows with each addition, so a batch can walk the list while
+    // the window edits it: the entry after `previous_id` is the next one still listed, and
+    // entries removed before their turn are never reached.
+    struct Entry {
+        quint64 id = 0;
+        QString path;
+    };
+    std::optional<Entry> next_after(std::optional<quint64> previous_id) const;
+
   private:
     mutable std::mutex mutex_;
     QStringList paths_;
+    QList<quint64> ids_;    // parallel to paths_, increasing
     QSet<QString> listed_;  // beside the list, so adding stays linear for large imports
+    quint64 next_id_ = 1;
 };
 
 }  // namespace vistrel

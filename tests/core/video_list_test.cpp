@@ -25,6 +25,31 @@ TEST(VideoList, KeepsOrderAndRefusesExactDuplicatesOnly) {
     EXPECT_TRUE(list.add({"/v/b.mp4"}).size() == 1);
 }
 
+TEST(VideoList, ABatchWalkNeitherSkipsNorRepeatsWhileTheListIsEdited) {
+    VideoList list;
+    list.add({"/v/1.mp4", "/v/2.mp4", "/v/3.mp4", "/v/4.mp4"});
+    QStringList walked;
+    std::optional<quint64> previous;
+    const auto step = [&] {
+        const auto entry = list.next_after(previous);
+        if (entry) {
+            previous = entry->id;
+            walked << entry->path;
+        }
+        return entry.has_value();
+    };
+    step();                              // 1 is running
+    list.remove_at({0});                 // ... and removed from the list meanwhile
+    step();                              // 2, not 3
+    list.remove_at({1});                 // 3 removed before its turn
+    list.add({"/v/5.mp4", "/v/1.mp4"});  // appended: after the others
+    while (step()) {
+    }
+    EXPECT_EQ(walked, QStringList({"/v/1.mp4", "/v/2.mp4", "/v/4.mp4", "/v/5.mp4", "/v/1.mp4"}));
+    list.clear();
+    EXPECT_FALSE(list.next_after(previous).has_value());
+}
+
 TEST(VideoList, WorkerReadsByPositionWhileTheWindowChangesIt) {
     VideoList list;
     std::atomic<bool> done{false};

@@ -63,6 +63,24 @@ void make_test_video(const QString& path, const QStringList& input_and_output_op
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 }
 
+void install_ffmpeg9(const QString& dir, const QStringList& twists) {
+    const auto copy = [&dir](const char* from, const char* to) {
+        const QString target = QDir(dir).filePath(QLatin1String(to));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(support_file(from), target));
+    };
+    copy("ffprobe9", "ffprobe9");
+    if (twists.isEmpty()) {
+        copy("ffmpeg9", "ffmpeg9");
+        return;
+    }
+    copy("ffmpeg9_variant", "ffmpeg9");
+    copy("ffmpeg9", "wrapped-ffmpeg9");
+    for (const QString& twist : twists) {
+        write_file(QDir(dir).filePath(twist), "on");
+    }
+}
+
 QString file_names(const QStringList& paths) {
     QStringList names;
     for (const QString& path : paths) {

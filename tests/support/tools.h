@@ -29,6 +29,10 @@ QStringList scripted_calls(const QString& dir);
 // make_test_video(path, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25"}).
 void make_test_video(const QString& path, const QStringList& input_and_output_options);
 
+// Puts FFmpeg 9 and FFprobe 9 into `dir` as a program would find them beside itself: the
+// wrappers, or the variant FFmpeg with the given twist ("fail_hwaccel", "realtime").
+void install_ffmpeg9(const QString& dir, const QStringList& twists = {});
+
 // File names of paths joined by blanks, for compact expectations.
 QString file_names(const QStringList& paths);
 

@@ -1,0 +1,119 @@
+// Start checks.
+#include "batch/start_checks.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "core/errors.h"
+#include "core/platform.h"
+#include "extract/time_values.h"
+
+namespace vistrel {
+
+namespace {
+
+StartDialog error(const QString& title, const QString& message) {
+    return {StartDialog::Kind::error, title, message};
+}
+
+StartDialog tool_missing(const QString& tool, const QString& title) {
+    return error(title, QStringLiteral("Place FFmpeg 9 %1 next to this script or next to the "
+                                       "final EXE, then launch again.")
+                            .arg(executable_file_name(tool)));
+}
+
+std::optional<double> positive_interval(const QString& text) {
+    QString decimal = text.trimmed();
+    const auto value = parse_plain_number(decimal.replace(QLatin1Char(','), QLatin1Char('.')));
+    return value && *value > 0 ? value : std::nullopt;
+}
+
+std::optional<int> quality_percent(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?\\d+$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int value = trimmed.toInt(&ok);
+    return ok && value >= 1 && value <= 100 ? std::optional<int>(value) : std::nullopt;
+}
+
+}  // namespace
+
+StartDecision check_start(const StartInputs& inputs) {
+    StartDecision decision;
+    const auto fail = [&decision](StartDialog dialog) {
+        decision.problem = std::move(dialog);
+        return decision;
+    };
+    if (!inputs.ffmpeg_path) {
+        return fail(tool_missing(QStringLiteral("ffmpeg9"), QStringLiteral("FFmpeg not found")));
+    }
+    if (!inputs.ffprobe_path) {
+        return fail(tool_missing(QStringLiteral("ffprobe9"), QStringLiteral("FFprobe not found")));
+    }
+    try {
+        decision.runtime = inputs.probe(*inputs.ffmpeg_path);
+        require_ffmpeg_9(*decision.runtime);
+    } catch (const PipelineError& failure) {
+        return fail(error(QStringLiteral("FFmpeg 9 required"), failure.message()));
+    }
+    if (inputs.video_count == 0) {
+        return fail({StartDialog::Kind::warning, QStringLiteral("No files"),
+                     QStringLiteral("Please add at least one video file.")});
+    }
+    const OptionStore& options = inputs.options;
+    if (!options.flag(Opt::timecode_names_var) && !options.flag(Opt::frame_number_names_var)) {
+        return fail(error(QStringLiteral("Filename options"),
+                          QStringLiteral("Please enable timecode, frame number, or both for "
+                                         "output filenames.")));
+    }
+    BatchArguments& arguments = decision.arguments;
+    if (options.text(Opt::extract_mode_var) == QLatin1String("interval")) {
+        arguments.interval = positive_interval(options.text(Opt::interval_var));
+        if (!arguments.interval) {
+            return fail(error(QStringLiteral("Invalid interval"),
+                              QStringLiteral("Please enter a valid number greater than 0.")));
+        }
+    }
+    if (options.text(Opt::output_format_var).toLower() == QLatin1String("jpg")) {
+        arguments.jpg_quality_percent = quality_percent(options.text(Opt::quality_percent_var));
+        if (!arguments.jpg_quality_percent) {
+            return fail(
+                error(QStringLiteral("Invalid JPG quality"),
+                      QStringLiteral("Please enter a JPG quality value between 1 and 100.")));
+        }
+    }
+    const QString in_out_title = QStringLiteral("Invalid In/Out");
+    try {
+        arguments.in_sec = parse_time_value(options.text(Opt::in_var));
+        arguments.out_sec = parse_time_value(options.text(Opt::out_var));
+    } catch (const PipelineError& failure) {
+        return fail(error(in_out_title, failure.message()));
+    }
+    if (arguments.in_sec && *arguments.in_sec < 0) {
+        return fail(error(in_out_title, QStringLiteral("In time cannot be negative.")));
+    }
+    if (arguments.out_sec && *arguments.out_sec < 0) {
+        return fail(error(in_out_title, QStringLiteral("Out time cannot be negative.")));
+    }
+    if (arguments.in_sec && arguments.out_sec && *arguments.out_sec <= *arguments.in_sec) {
+        return fail(error(in_out_title, QStringLiteral("Out time must be greater than In time.")));
+    }
+    if (options.flag(Opt::global_output_var)) {
+        const QString folder = options.text(Opt::global_output_path_var).trimmed();
+        if (folder.isEmpty()) {
+            return fail(
+                error(QStringLiteral("Missing folder"),
+                      QStringLiteral("Choose a global output folder or uncheck the option.")));
+        }
+        if (!QFileInfo::exists(folder)) {
+            return fail(error(QStringLiteral("Missing folder"),
+                              QStringLiteral("The selected global output folder does not exist.")));
+        }
+    }
+    return decision;
+}
+
+}  // namespace vistrel

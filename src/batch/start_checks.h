@@ -1,0 +1,49 @@
+// The checks made when Start is pressed, in their fixed order, as one function without a window.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "core/options.h"
+#include "ffmpeg_runtime/ffmpeg_runtime.h"
+
+namespace vistrel {
+
+struct StartDialog {
+    enum class Kind { error, warning };
+    Kind kind = Kind::error;
+    QString title;
+    QString message;
+
+    bool operator==(const StartDialog&) const = default;
+};
+
+// Fixed at Start and handed to the worker.
+struct BatchArguments {
+    std::optional<double> interval;          // interval mode only
+    std::optional<int> jpg_quality_percent;  // jpg only
+    std::optional<double> in_sec;
+    std::optional<double> out_sec;
+
+    bool operator==(const BatchArguments&) const = default;
+};
+
+struct StartInputs {
+    std::optional<QString> ffmpeg_path;
+    std::optional<QString> ffprobe_path;
+    // Probes FFmpeg (called only once both tools were found); throws PipelineError.
+    std::function<FFmpegRuntime(const QString& ffmpeg_path)> probe;
+    const OptionStore& options;
+    qsizetype video_count = 0;
+};
+
+struct StartDecision {
+    std::optional<StartDialog> problem;    // the first failed check, or nothing
+    std::optional<FFmpegRuntime> runtime;  // kept as soon as the probe succeeded
+    BatchArguments arguments;              // valid when there is no problem
+};
+
+StartDecision check_start(const StartInputs& inputs);
+
+}  // namespace vistrel

@@ -1,0 +1,121 @@
+#include "batch/per_video.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/errors.h"
+#include "support/qt_printers.h"
+#include "support/tools.h"
+
+namespace vistrel {
+namespace {
+
+class PerVideo : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QTemporaryDir tool_dir;
+    OptionStore options;
+    ProgressChannel progress;
+    RunControl control;
+    EngineContext context{
+        options,      progress,     control,
+        std::nullopt, std::nullopt, FFmpegRuntime{{9, 0, 0}, "ffmpeg version 9.0", {"cuda"}, {}}};
+
+    void failing_ffmpeg(int error_lines) {
+        QByteArray text;
+        for (int i = 1; i <= error_lines; ++i) {
+            text += "error line " + QByteArray::number(i) + "\n";
+        }
+        context.ffmpeg_path =
+            testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, text, 1}}});
+    }
+
+    QString failure_of(const QString& video) {
+        try {
+            run_one_video(context, video, {5.0, 92, {}, {}}, 2, 3);
+        } catch (const PipelineError& error) {
+            return error.message();
+        }
+        return "<no failure>";
+    }
+
+    QStringList logged() {
+        QStringList lines;
+        for (const auto& message : progress.take_all()) {
+            if (message.action == "log") {
+                lines << std::get<QString>(message.value);
+            }
+        }
+        return lines;
+    }
+};
+
+TEST_F(PerVideo, CpuFailureTextNamesTheGpuAttemptAndKeepsTheLast15Lines) {
+    failing_ffmpeg(20);
+    QStringList tail;
+    for (int i = 6; i <= 20; ++i) {
+        tail << QStringLiteral("error line %1").arg(i);
+    }
+    EXPECT_EQ(
+        failure_of(dir.filePath("Holiday.mp4")),
+        "FFmpeg failed on Holiday.mp4.\nGPU retry was attempted first.\n\n" + tail.join('\n'));
+    EXPECT_EQ(logged(), QStringList({"Holiday.mp4: starting with GPU decode",
+                                     "Holiday.mp4: GPU failed, retrying on CPU"}));
+
+    options.set_flag(Opt::use_gpu_var, false);
+    failing_ffmpeg(3);
+    EXPECT_EQ(failure_of(dir.filePath("Holiday.mp4")),
+              "FFmpeg failed on Holiday.mp4.\n\nerror line 1\nerror line 2\nerror line 3");
+}
+
+TEST_F(PerVideo, CancelDuringTheGpuAttemptSkipsTheCpuRun) {
+    failing_ffmpeg(2);
+    control.request_cancel();
+    EXPECT_EQ(run_one_video(context, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1), -1);
+    QStringList extraction_calls;
+    for (const QString& call : testing::scripted_calls(tool_dir.path())) {
+        if (call.contains("-i ")) {
+            extraction_calls << call;
+        }
+    }
+    EXPECT_LE(extraction_calls.size(), 1);  // the GPU child may be stopped before it says a word
+    EXPECT_FALSE(logged().contains("Holiday.mp4: GPU failed, retrying on CPU"));
+}
+
+TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
+    failing_ffmpeg(1);
+    const QString folder = dir.filePath("clip - extracted images");
+    QDir().mkpath(folder);
+    for (const char* name :
+         {"clip_00-00-00-000.jpg", "other_00-00-05-000.JPG", "clip_tmp_00001.jpg"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    options.set_flag(Opt::bypass_existing_var, true);
+    EXPECT_EQ(run_one_video(context, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4), 2);
+    const auto messages = progress.take_all();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0],
+              (ProgressMessage{"current_file", QString("Processing 2/4: clip.mov"), {}, {}}));
+    EXPECT_EQ(messages[1],
+              (ProgressMessage{
+                  "log", QString("clip.mov: reusing 2 existing extracted file(s)"), {}, {}}));
+    EXPECT_EQ(messages[2], (ProgressMessage{"progress", 50.0, {}, {}}));
+    EXPECT_EQ(messages[3],
+              (ProgressMessage{"status", QString("clip.mov: reused existing JPG files"), {}, {}}));
+    EXPECT_TRUE(testing::scripted_calls(tool_dir.path()).isEmpty());
+}
+
+TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    options.set_flag(Opt::global_output_var, true);
+    options.set_text(Opt::global_output_path_var, dir.filePath("file"));
+    EXPECT_TRUE(failure_of(dir.filePath("clip.mp4")).contains("clip - extracted images"));
+}
+
+}  // namespace
+}  // namespace vistrel
