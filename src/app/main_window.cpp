@@ -314,6 +314,7 @@ void MainWindow::build_progress_group() {
     status_label->setTextFormat(Qt::PlainText);
     status_label->setWordWrap(true);
     status_label->setMaximumWidth(980);
+    status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(status_label, 0, Qt::AlignLeft);
     layout->addSpacing(8);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +45,26 @@ TEST_F(ProgressPump, OneRunAppliesEverythingWaitingInOrder) {
     EXPECT_EQ(app->progress_var(), 140.0);
     EXPECT_EQ(app->current_file_var(), "clip.mp4 (1/1)");
     EXPECT_TRUE(app->progress_queue().take_all().empty());
+}
+
+TEST_F(ProgressPump, AManyLineSummaryInTheStatusLineOverlapsNothing) {
+    MainWindow& w = app->window();
+    w.show();
+    QStringList failures;
+    for (int i = 1; i <= 12; ++i) {
+        failures << QStringLiteral("clip%1.mp4: FFmpeg failed on clip%1.mp4.").arg(i);
+    }
+    app->queue_status("Done. Saved 4 JPG file(s) from 12 video(s).\n\nFailures:\n" +
+                      failures.join('\n'));
+    app->process_progress_queue();
+    QApplication::processEvents();
+    const int line = w.status_label->fontMetrics().lineSpacing();
+    EXPECT_GE(w.status_label->height(), 3 * line);
+    EXPECT_LE(w.status_label->height(), 6 * line);
+    EXPECT_LE(w.status_label->geometry().bottom(), w.log_text->geometry().top());
+    app->queue_status("Ready again");
+    app->process_progress_queue();
+    EXPECT_EQ(w.status_label->height(), line);
 }
 
 TEST_F(ProgressPump, RunsOnItsOwnEvery120Milliseconds) {
