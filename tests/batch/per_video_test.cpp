@@ -109,6 +109,21 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
     EXPECT_TRUE(testing::scripted_calls(tool_dir.path()).isEmpty());
 }
 
+TEST_F(PerVideo, VideosFFmpegCannotReadFailWithItsWords) {
+    context.ffmpeg_path = testing::ffmpeg9_wrapper();
+    context.ffprobe_path = testing::ffprobe9_wrapper();
+    options.set_flag(Opt::use_gpu_var, false);
+    const QString sound = dir.filePath("sound only.mp4");
+    testing::make_test_video(sound, {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac"});
+    const QString sound_failure = failure_of(sound);
+    EXPECT_TRUE(sound_failure.startsWith("FFmpeg failed on sound only.mp4.\n\n"))
+        << sound_failure.toStdString();
+    EXPECT_TRUE(sound_failure.contains("0:v:0")) << sound_failure.toStdString();
+
+    const QString vanished = failure_of(dir.filePath("gone.mp4"));
+    EXPECT_TRUE(vanished.contains("No such file or directory")) << vanished.toStdString();
+}
+
 TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {
     QFile blocker(dir.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
