@@ -9,6 +9,7 @@
 
 #include "batch/batch_walk.h"
 #include "extract/extract_command.h"
+#include "extract/video_naming.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
@@ -21,7 +22,10 @@ int main(int argc, char* argv[]) {
     vistrel::ProgressChannel progress;
     vistrel::RunControl control;
     const QString ffmpeg = QString::fromLocal8Bit(argv[1]);
-    const vistrel::EngineContext context{options, progress, control, ffmpeg,
+    const vistrel::EngineContext context{options,
+                                         progress,
+                                         control,
+                                         ffmpeg,
                                          QString::fromLocal8Bit(argv[2]),
                                          vistrel::probe_runtime(ffmpeg)};
     vistrel::VideoList videos;
@@ -40,7 +44,8 @@ int main(int argc, char* argv[]) {
         }
     }
     for (const QString& clip : clips) {
-        QDir(vistrel::get_output_dir(options, clip)).removeRecursively();
+        const QString folder = vistrel::output_folder_name(vistrel::video_base_name(clip));
+        QDir(QFileInfo(clip).dir().filePath(folder)).removeRecursively();
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "extract/ffmpeg_runner.h"
 #include "extract/output_naming.h"
+#include "extract/video_naming.h"
 #include "ffmpeg_runtime/media_metadata.h"
 
 namespace {
@@ -30,11 +31,14 @@ int runner_cpu(const QString& clip) {
     vistrel::ProgressChannel progress;
     vistrel::RunControl control;
     const QString ffmpeg = QStringLiteral("/usr/bin/ffmpeg");
-    const vistrel::EngineContext context{options, progress, control, ffmpeg,
-                                         QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
-    const auto command =
-        vistrel::build_ffmpeg_extract_command(context, clip, 1.0, 92, false, {}, {});
-    const auto metadata = vistrel::get_video_metadata(context.ffprobe_path, clip);
+    const vistrel::EngineContext context{
+        options, progress, control, ffmpeg, QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
+    const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
+    vistrel::BatchOutputNames names;
+    const vistrel::OutputNaming naming = names.assign(options, clip);
+    vistrel::create_output_dir(naming.output_dir);
+    const auto command = vistrel::build_ffmpeg_extract_command(
+        context, {clip, naming, 1.0, 92, {}, {}, metadata.fps}, false);
     const double self_before = cpu_seconds(RUSAGE_SELF);
     const double children_before = cpu_seconds(RUSAGE_CHILDREN);
     const auto run = vistrel::run_ffmpeg_once(context, command, QFileInfo(clip).fileName(),
@@ -59,9 +63,8 @@ int finalize(const QString& dir) {
     }
     QElapsedTimer clock;
     clock.start();
-    const QStringList finals = vistrel::finalize_filenames(options, dir, QStringLiteral("Bench"),
-                                                           QStringLiteral("jpg"),
-                                                           {0, {}, 1.0, 25.0});
+    const auto finals = vistrel::finalize_filenames(options, dir, QStringLiteral("Bench"),
+                                                    QStringLiteral("jpg"), {0, {}, 1.0, 25.0});
     const double total = clock.nsecsElapsed() / 1e9;
     std::printf("images %lld\n", static_cast<long long>(finals.size()));
     // The settling wait sleeps two 0.25 s pauses before it returns; the rest is the work.

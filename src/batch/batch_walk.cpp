@@ -17,6 +17,7 @@ void process_batch(const EngineContext& context, const VideoList& videos,
         QStringList failures;
         int position = 0;
         std::optional<quint64> previous;
+        BatchOutputNames names;
         while (!context.run_control.cancel_requested()) {
             const auto entry = videos.next_after(previous);
             if (!entry) {
@@ -25,7 +26,8 @@ void process_batch(const EngineContext& context, const VideoList& videos,
             previous = entry->id;
             ++position;
             try {
-                const int count = run_one_video(context, entry->path, arguments, position, total);
+                const int count =
+                    run_one_video(context, entry->path, arguments, position, total, names);
                 if (count > 0) {
                     saved += count;
                 }

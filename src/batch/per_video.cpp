@@ -1,6 +1,7 @@
 // Per-video driver.
 #include "batch/per_video.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -17,13 +18,11 @@ namespace {
 
 constexpr qsizetype FAILURE_EXCERPT_LINES = 15;
 
-}  // namespace
-
-int run_one_video(const EngineContext& context, const QString& video_path,
-                  const BatchArguments& arguments, int file_index, int total_files) {
+int extract_one_video(const EngineContext& context, const QString& video_path,
+                      const BatchArguments& arguments, int file_index, int total_files,
+                      const OutputNaming& naming, const VideoMetadata& metadata) {
     const OptionStore& options = context.options;
     ProgressChannel& progress = context.progress;
-    const VideoMetadata metadata = get_video_metadata(context.ffprobe_path, video_path);
 
     const double start = arguments.in_sec.value_or(0.0);
     std::optional<double> span;
@@ -33,13 +32,9 @@ int run_one_video(const EngineContext& context, const QString& video_path,
         span = std::max(0.001, end - start);
     }
     const QString file_name = QFileInfo(video_path).fileName();
-    queue_current_file(
-        progress,
-        QStringLiteral("Processing %1/%2: %3").arg(file_index).arg(total_files).arg(file_name));
-
-    const QString output_dir = get_output_dir(options, video_path);
+    const QString& output_dir = naming.output_dir;
     const QString format = options.text(Opt::output_format_var).toLower();
-    const QString base_name = video_base_name(video_path);
+    const QString& base_name = naming.base_name;
     const QString format_upper = format.toUpper();
     const double share = static_cast<double>(file_index) / total_files * 100.0;
     const auto report = [&](const QString& text, bool also_log) {
@@ -48,7 +43,7 @@ int run_one_video(const EngineContext& context, const QString& video_path,
             queue_log(progress, text);
         }
     };
-    const auto review = [&](const QString& base, const QStringList& images,
+    const auto review = [&](const QString& base, const std::vector<ImageRecord>& images,
                             const std::vector<double>& selected_times) {
         const ReviewInputs inputs{video_path, base,         images,    arguments.interval,
                                   start,      metadata.fps, file_name, selected_times};
@@ -62,7 +57,9 @@ int run_one_video(const EngineContext& context, const QString& video_path,
             queue_log(progress, QStringLiteral("%1: reusing %2 existing extracted file(s)")
                                     .arg(file_name)
                                     .arg(existing.size()));
-            review(base_name, existing, {});
+            const ImageTiming timing{start, {}, arguments.interval, metadata.fps};
+            review(base_name,
+                   records_by_position(existing, timing, options.text(Opt::extract_mode_var)), {});
             queue_progress(progress, share);
             report(QStringLiteral("%1: reused existing %2 files").arg(file_name, format_upper),
                    false);
@@ -73,9 +70,11 @@ int run_one_video(const EngineContext& context, const QString& video_path,
     const bool collect_times = mode_collects_frame_times(options.text(Opt::extract_mode_var));
     // Runs one attempt and, when it succeeded, names its images and makes the review outputs.
     const auto attempt = [&](bool use_gpu, RunResult& run) -> std::optional<int> {
-        const ExtractionCommand command = build_ffmpeg_extract_command(
-            context, video_path, arguments.interval, arguments.jpg_quality_percent, use_gpu,
-            arguments.in_sec, arguments.out_sec);
+        const ExtractRequest request{video_path,         naming,
+                                     arguments.interval, arguments.jpg_quality_percent,
+                                     arguments.in_sec,   arguments.out_sec,
+                                     metadata.fps};
+        const ExtractionCommand command = build_ffmpeg_extract_command(context, request, use_gpu);
         run = run_ffmpeg_once(context, command, file_name, span, file_index, total_files,
                               collect_times);
         if (context.run_control.cancel_requested()) {
@@ -84,7 +83,7 @@ int run_one_video(const EngineContext& context, const QString& video_path,
         if (run.exit_code != 0) {
             return std::nullopt;
         }
-        const QStringList finals = finalize_filenames(
+        const std::vector<ImageRecord> finals = finalize_filenames(
             options, command.output_dir, command.base_name, command.output_format,
             {start, run.selected_times, arguments.interval, metadata.fps});
         review(command.base_name, finals, run.selected_times);
@@ -122,11 +121,68 @@ int run_one_video(const EngineContext& context, const QString& video_path,
     if (gpu_attempted) {
         failure += QStringLiteral("\nGPU retry was attempted first.");
     }
-    const QStringList& lines = run.stderr_lines;
+    const QStringList& lines = run.error_tail;
     failure += QStringLiteral("\n\n") +
                lines.mid(std::max<qsizetype>(0, lines.size() - FAILURE_EXCERPT_LINES))
                    .join(QLatin1Char('\n'));
     throw PipelineError(failure);
+}
+
+bool is_empty_folder(const QString& path) {
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                              QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+int run_one_video(const EngineContext& context, const QString& video_path,
+                  const BatchArguments& arguments, int file_index, int total_files,
+                  BatchOutputNames& names) {
+    const OptionStore& options = context.options;
+    ProgressChannel& progress = context.progress;
+    const VideoMetadata metadata =
+        get_video_metadata(context.run_control, context.ffprobe_path, video_path);
+    if (context.run_control.cancel_requested()) {
+        return -1;  // Cancel may have cut the probe short
+    }
+    const QString file_name = QFileInfo(video_path).fileName();
+    queue_current_file(
+        progress,
+        QStringLiteral("Processing %1/%2: %3").arg(file_index).arg(total_files).arg(file_name));
+
+    const OutputNaming naming = names.assign(options, video_path);
+    const QString folder_name = QFileInfo(naming.output_dir).fileName();
+    if (!naming.taken_folder.isEmpty()) {
+        queue_log(progress,
+                  QStringLiteral("%1: \"%2\" is used by an earlier video of this batch; saving to "
+                                 "\"%3\"")
+                      .arg(file_name, naming.taken_folder, folder_name));
+    } else if (naming.shortened) {
+        queue_log(progress, QStringLiteral("%1: name too long for the file system; saving to "
+                                           "\"%2\"")
+                                .arg(file_name, folder_name));
+    }
+    const bool created = create_output_dir(naming.output_dir);
+    // A video that ends without images leaves nothing behind: its temporary images go, and so
+    // does its folder when this video made it and nothing else lies in it.
+    const auto leave_nothing = [&] {
+        remove_temp_images(naming.output_dir, naming.base_name,
+                           options.text(Opt::output_format_var).toLower());
+        if (created && is_empty_folder(naming.output_dir)) {
+            QDir().rmdir(naming.output_dir);
+        }
+    };
+    try {
+        const int count = extract_one_video(context, video_path, arguments, file_index, total_files,
+                                            naming, metadata);
+        if (count < 0) {
+            leave_nothing();
+        }
+        return count;
+    } catch (...) {
+        leave_nothing();
+        throw;
+    }
 }
 
 }  // namespace vistrel

@@ -5,13 +5,17 @@
 
 #include "batch/start_checks.h"
 #include "extract/engine_context.h"
+#include "extract/video_naming.h"
 
 namespace vistrel {
 
-// The number of final images, or -1 when Cancel stopped an FFmpeg run. Throws PipelineError
-// with "FFmpeg failed on {file name}." and FFmpeg's last lines when the CPU run fails, or with
-// the system's text when the output folder cannot be made.
+// The number of final images, or -1 when Cancel stopped it. Throws PipelineError with
+// "FFmpeg failed on {file name}." and FFmpeg's last lines when the CPU run fails, or with the
+// system's words when the output folder cannot be made or an image cannot be renamed. A video
+// that fails or is cancelled leaves none of its temporary images, nor an output folder it
+// created and left empty. `names` keeps the output folders of the batch's videos apart.
 int run_one_video(const EngineContext& context, const QString& video_path,
-                  const BatchArguments& arguments, int file_index, int total_files);
+                  const BatchArguments& arguments, int file_index, int total_files,
+                  BatchOutputNames& names);
 
 }  // namespace vistrel

@@ -118,6 +118,8 @@ void ChildProcess::start(const QString& program, const QStringList& arguments,
     error_stream_ended_ = false;
     since_stop_.invalidate();
     configure(*process_, options);
+    // Waits wake on error output, the stream this class reads line by line.
+    process_->setReadChannel(QProcess::StandardError);
     start_or_throw(*process_, program, arguments);
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #endif
 
 namespace vistrel {
@@ -49,25 +50,49 @@ void stop_child(QProcess& process) {
     process.kill();
 }
 
-MoveOutcome move_file_no_replace(const QString& source, const QString& destination) {
+namespace {
+
+QString system_error_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    QString text = length > 0 ? QString::fromWCharArray(buffer, length).trimmed()
+                              : QStringLiteral("Error %1").arg(code);
+    LocalFree(buffer);
+    return text;
+}
+
+}  // namespace
+
+MoveResult move_file_no_replace(const QString& source, const QString& destination) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the destination exists.
     if (MoveFileExW(reinterpret_cast<LPCWSTR>(source.utf16()),
                     reinterpret_cast<LPCWSTR>(destination.utf16()), 0)) {
-        return MoveOutcome::moved;
+        return {};
     }
-    switch (GetLastError()) {
+    const DWORD code = GetLastError();
+    switch (code) {
         case ERROR_ALREADY_EXISTS:
         case ERROR_FILE_EXISTS:
-            return MoveOutcome::destination_exists;
+            return {MoveOutcome::destination_exists, system_error_text(code)};
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return MoveOutcome::access_denied;
+            return {MoveOutcome::access_denied, system_error_text(code)};
         case ERROR_FILE_NOT_FOUND:
-            return MoveOutcome::source_not_found;
+            return {MoveOutcome::source_not_found, system_error_text(code)};
         default:
-            return MoveOutcome::other;
+            return {MoveOutcome::other, system_error_text(code)};
     }
+}
+
+qsizetype file_name_length(const QString& name) {
+    return name.size();
+}
+
+bool file_names_ignore_case() {
+    return true;
 }
 
 void enable_windows_dpi_awareness() {
@@ -117,7 +142,7 @@ void stop_child(QProcess& process) {
     process.terminate();
 }
 
-MoveOutcome move_file_no_replace(const QString& source, const QString& destination) {
+MoveResult move_file_no_replace(const QString& source, const QString& destination) {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(destination);
     // A plain rename replaces silently; renameat2 with RENAME_NOREPLACE refuses instead. Where
@@ -130,20 +155,30 @@ MoveOutcome move_file_no_replace(const QString& source, const QString& destinati
         }
     }
     if (result == 0) {
-        return MoveOutcome::moved;
+        return {};
     }
-    switch (errno) {
+    const int code = errno;
+    const QString reason = QString::fromLocal8Bit(std::strerror(code));
+    switch (code) {
         case EEXIST:
-            return MoveOutcome::destination_exists;
+            return {MoveOutcome::destination_exists, reason};
         case EACCES:
         case EPERM:
         case EBUSY:
-            return MoveOutcome::access_denied;
+            return {MoveOutcome::access_denied, reason};
         case ENOENT:
-            return MoveOutcome::source_not_found;
+            return {MoveOutcome::source_not_found, reason};
         default:
-            return MoveOutcome::other;
+            return {MoveOutcome::other, reason};
     }
+}
+
+qsizetype file_name_length(const QString& name) {
+    return QFile::encodeName(name).size();
+}
+
+bool file_names_ignore_case() {
+    return false;
 }
 
 void enable_windows_dpi_awareness() {}

@@ -26,9 +26,23 @@ void apply_hidden_window_conventions(QProcess& process);
 // Ends a child at once (the platform's terminate; Windows consoles need TerminateProcess).
 void stop_child(QProcess& process);
 
-// Moves a file within a folder without ever replacing an existing destination.
+// Moves a file within a folder without ever replacing an existing destination. A failure
+// carries the system's words for it.
 enum class MoveOutcome { moved, destination_exists, access_denied, source_not_found, other };
-MoveOutcome move_file_no_replace(const QString& source, const QString& destination);
+struct MoveResult {
+    MoveOutcome outcome = MoveOutcome::moved;
+    QString reason;  // empty when moved
+
+    bool operator==(const MoveResult&) const = default;
+};
+MoveResult move_file_no_replace(const QString& source, const QString& destination);
+
+// File names are limited per name, in the file system's own measure: 255 bytes of the encoded
+// name on Linux, 255 UTF-16 units on Windows.
+constexpr qsizetype MAX_FILE_NAME_LENGTH = 255;
+qsizetype file_name_length(const QString& name);
+// Whether two names that differ only in letter case name the same file.
+bool file_names_ignore_case();
 
 // Per-monitor DPI awareness on Windows; does nothing elsewhere. Failures are ignored.
 void enable_windows_dpi_awareness();

@@ -2,11 +2,9 @@
 #include "extract/extract_command.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <cmath>
 
-#include "core/errors.h"
 #include "core/number_text.h"
 #include "extract/time_values.h"
 
@@ -23,46 +21,63 @@ QString number_text(double value) {
 
 }  // namespace
 
-QString video_base_name(const QString& video_path) {
-    const QString name = QFileInfo(video_path).fileName();
-    qsizetype leading_dots = 0;
-    while (leading_dots < name.size() && name.at(leading_dots) == QLatin1Char('.')) {
-        ++leading_dots;
-    }
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return sanitize_folder_name(dot >= leading_dots ? name.left(dot) : name);
-}
-
-QString get_output_dir(const OptionStore& options, const QString& video_path) {
-    const QString folder_name = video_base_name(video_path) + QStringLiteral(" - extracted images");
-    const QString parent = options.flag(Opt::global_output_var)
-                               ? options.text(Opt::global_output_path_var).trimmed()
-                               : QFileInfo(video_path).absolutePath();
-    const QString output_dir = QDir(parent).filePath(folder_name);
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(output_dir.toStdU16String()), error);
-    if (error || !QFileInfo(output_dir).isDir()) {
-        const QString reason = error ? QString::fromLocal8Bit(error.message().c_str())
-                                     : QStringLiteral("Not a folder");
-        throw PipelineError(QStringLiteral("%1: '%2'").arg(reason, output_dir));
-    }
-    return output_dir;
-}
-
 bool mode_collects_frame_times(const QString& extract_mode) {
     return extract_mode != INTERVAL_MODE;
 }
 
+QString interval_filter(double interval, double start, std::optional<double> fps, double seek) {
+    const QString n = number_text(interval);
+    if (!fps || !(*fps > 0)) {
+        // Rounding up puts each frame in the first slot not before it, so a slot keeps the last
+        // frame at or before its time.
+        return QStringLiteral("fps=fps=1/%1:start_time=0:round=up").arg(n);
+    }
+    const QString f = number_text(*fps);
+    const QString i = number_text(start);
+    // K(p): the frame image p shows, (start + p x interval) x fps rounded half to even, in the
+    // same double arithmetic as the frame number in its name.
+    const auto frame_of = [&](const QString& p) {
+        return QStringLiteral(
+                   "st(3,(%1+(%2)*%3)*%4);"
+                   "if(eq(ld(3)-floor(ld(3)),0.5),2*round(ld(3)/2),round(ld(3)))")
+            .arg(i, p, n, f);
+    };
+    // setpts moves frame j (its index from its time) to the slot of the first image p with
+    // K(p) >= j; the fps filter then fills each slot with the last frame placed at or before
+    // it, which is frame K(p) itself on constant-rate video, the nearest frame at or before
+    // it otherwise. Slots whose frame repeats (an interval shorter than a frame) get copies.
+    const QString slot = QStringLiteral(
+                             "st(0,round((T+%1)*%2));"
+                             "st(1,max(0,ceil(((ld(0)-0.5)/%2-%3)/%4)));"
+                             "while(gt(ld(1),0)*gte(%5,ld(0)),st(1,ld(1)-1));"
+                             "while(lt(%6,ld(0)),st(1,ld(1)+1));"
+                             "round(ld(1)*%4/TB)")
+                             .arg(number_text(seek), f, i, n, frame_of(QStringLiteral("ld(1)-1")),
+                                  frame_of(QStringLiteral("ld(1)")));
+    return QStringLiteral("setpts='%1',fps=fps=1/%2:start_time=0").arg(slot, n);
+}
+
+long long interval_image_count(double interval, double start, double out) {
+    if (!(interval > 0) || !(out > start)) {
+        return 0;
+    }
+    // The division's estimate, settled with the same sum the image times use.
+    auto count = static_cast<long long>(std::ceil((out - start) / interval));
+    while (count > 0 && !(start + static_cast<double>(count - 1) * interval < out)) {
+        --count;
+    }
+    while (start + static_cast<double>(count) * interval < out) {
+        ++count;
+    }
+    return count;
+}
+
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
-                                               const QString& video_path,
-                                               std::optional<double> interval,
-                                               std::optional<int> jpg_quality_percent, bool use_gpu,
-                                               std::optional<double> in_sec,
-                                               std::optional<double> out_sec) {
+                                               const ExtractRequest& request, bool use_gpu) {
     const OptionStore& options = context.options;
     ExtractionCommand command;
-    command.base_name = video_base_name(video_path);
-    command.output_dir = get_output_dir(options, video_path);
+    command.base_name = request.naming.base_name;
+    command.output_dir = request.naming.output_dir;
     command.output_format = options.text(Opt::output_format_var).toLower();
     // FFmpeg reads every "%" of the output path as a placeholder: a folder or name such as
     // "100% real" must reach it as "100%% real" so the files carry the name itself.
@@ -72,6 +87,14 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     QString extension = command.output_format;
     pattern += QStringLiteral("%05d.") + extension.replace(QLatin1Char('%'), QStringLiteral("%%"));
     const QString mode = options.text(Opt::extract_mode_var);
+    const bool interval_mode = mode == INTERVAL_MODE;
+    const double interval = request.interval.value_or(1.0);
+    const double start = request.in_sec.value_or(0.0);
+    const bool exact_frames = interval_mode && request.fps && *request.fps > 0;
+    // The frame nearest In may lie just before it: seek one frame earlier so it is decoded.
+    const double seek = request.in_sec && exact_frames
+                            ? std::max(0.0, *request.in_sec - 1.0 / *request.fps)
+                            : start;
 
     QStringList& args = command.arguments;
     args << context.ffmpeg_path.value_or(QString());
@@ -83,19 +106,26 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     if (use_gpu && context.ffmpeg_runtime) {
         args << auto_hwaccel_args(*context.ffmpeg_runtime);
     }
-    if (in_sec) {
-        args << QStringLiteral("-ss") << number_text(*in_sec);
+    if (request.in_sec) {
+        args << QStringLiteral("-ss") << number_text(seek);
     }
-    args << QStringLiteral("-i") << video_path << QStringList{"-map", "0:v:0", "-an", "-sn", "-dn"};
-    if (out_sec && in_sec) {
-        args << QStringLiteral("-t") << number_text(*out_sec - *in_sec);
-    } else if (out_sec) {
-        args << QStringLiteral("-to") << number_text(*out_sec);
+    args << QStringLiteral("-i") << request.video_path
+         << QStringList{"-map", "0:v:0", "-an", "-sn", "-dn"};
+    // Interval images end by count instead: FFmpeg's duration limit drops a last slot that
+    // starts before Out.
+    if (!interval_mode) {
+        if (request.out_sec && request.in_sec) {
+            args << QStringLiteral("-t") << number_text(*request.out_sec - *request.in_sec);
+        } else if (request.out_sec) {
+            args << QStringLiteral("-to") << number_text(*request.out_sec);
+        }
     }
 
     QString filter;
-    if (mode == INTERVAL_MODE) {
-        filter = QStringLiteral("fps=1/") + number_text(interval.value_or(1.0));
+    if (interval_mode) {
+        // Every slot the filter makes is one image: no frame may be dropped or repeated after it.
+        args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
+        filter = interval_filter(interval, start, request.fps, seek);
     } else if (mode == SCENE_MODE) {
         args << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
         filter = QStringLiteral("select='eq(n,0)+gt(scene,%1)',showinfo")
@@ -108,10 +138,15 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
         filter = QStringLiteral("mpdecimate,showinfo");
     }
     args << QStringLiteral("-vf") << filter;
+    if (interval_mode && request.out_sec) {
+        args << QStringLiteral("-frames:v")
+             << QString::number(interval_image_count(interval, start, *request.out_sec));
+    }
 
     const QString& format = command.output_format;
     if (format == QLatin1String("jpg")) {
-        const int percent = jpg_quality_percent.value_or(0) != 0 ? *jpg_quality_percent : 92;
+        const int percent =
+            request.jpg_quality_percent.value_or(0) != 0 ? *request.jpg_quality_percent : 92;
         args << QStringList{"-pix_fmt", "rgb24", "-q:v"}
              << QString::number(quality_percent_to_ffmpeg_q(percent));
     } else if (format == QLatin1String("png")) {

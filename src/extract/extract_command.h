@@ -1,4 +1,4 @@
-// The FFmpeg command that extracts one video's images, its output folder and base name.
+// The FFmpeg command that extracts one video's images.
 #pragma once
 
 #include <QString>
@@ -6,8 +6,20 @@
 #include <optional>
 
 #include "extract/engine_context.h"
+#include "extract/video_naming.h"
 
 namespace vistrel {
+
+// What one extraction of one video is asked for.
+struct ExtractRequest {
+    QString video_path;
+    OutputNaming naming;
+    std::optional<double> interval;          // interval mode only
+    std::optional<int> jpg_quality_percent;  // jpg only
+    std::optional<double> in_sec;
+    std::optional<double> out_sec;
+    std::optional<double> fps;  // FFprobe's rate: interval images are the frames it names
+};
 
 struct ExtractionCommand {
     QStringList arguments;  // first element: the FFmpeg executable
@@ -18,21 +30,18 @@ struct ExtractionCommand {
     bool operator==(const ExtractionCommand&) const = default;
 };
 
-// The video's file name without its last extension, sanitised.
-QString video_base_name(const QString& video_path);
-
-// "{base name} - extracted images" in the global output folder or beside the video, created
-// with its parents. Throws PipelineError with the system's text when it cannot be created.
-QString get_output_dir(const OptionStore& options, const QString& video_path);
-
 // Modes whose kept frames carry their own times (printed by "showinfo").
 bool mode_collects_frame_times(const QString& extract_mode);
 
+// The interval filter: image k is the source frame round((start + k x interval) x fps), rounded
+// half to even exactly as its name's frame number, counted from `seek` (the -ss point). Without
+// a rate, the last frame at or before each time.
+QString interval_filter(double interval, double start, std::optional<double> fps, double seek);
+
+// How many interval images lie before Out: those with start + k x interval < out.
+long long interval_image_count(double interval, double start, double out);
+
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
-                                               const QString& video_path,
-                                               std::optional<double> interval,
-                                               std::optional<int> jpg_quality_percent, bool use_gpu,
-                                               std::optional<double> in_sec,
-                                               std::optional<double> out_sec);
+                                               const ExtractRequest& request, bool use_gpu);
 
 }  // namespace vistrel

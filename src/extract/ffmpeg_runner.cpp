@@ -4,8 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "core/child_process.h"
-#include "core/text.h"
+#include "core/ffmpeg_job.h"
 #include "extract/output_naming.h"
 #include "extract/time_values.h"
 
@@ -15,6 +14,9 @@ namespace {
 
 const QRegularExpression OUT_TIME_MS(QStringLiteral("out_time_ms=(\\d+)"));
 const QRegularExpression PTS_TIME(QStringLiteral("pts_time:([0-9\\.\\-]+)"));
+const QRegularExpression FRAME_PTS(QStringLiteral("(?:^|\\s)pts:\\s*(-?\\d{1,18})(?:\\s|$)"));
+const QRegularExpression TIME_BASE(
+    QStringLiteral("config in time_base:\\s*(\\d{1,18})/(\\d{1,18})"));
 
 double digits_value(const QString& digits) {
     double value = 0;
@@ -26,39 +28,43 @@ double digits_value(const QString& digits) {
 
 }  // namespace
 
+void ShowinfoTimes::read(const QString& line) {
+    if (!line.contains(QLatin1String("showinfo"))) {
+        return;
+    }
+    if (const auto base = TIME_BASE.match(line); base.hasMatch()) {
+        const long long num = base.captured(1).toLongLong();
+        const long long den = base.captured(2).toLongLong();
+        time_base_ = num > 0 && den > 0 ? std::optional(std::pair(num, den)) : std::nullopt;
+        return;
+    }
+    if (!line.contains(QLatin1String("pts_time:"))) {
+        return;
+    }
+    if (time_base_) {
+        if (const auto pts = FRAME_PTS.match(line); pts.hasMatch()) {
+            // pts x num stays an exact double up to 2^53, so one rounding in the division.
+            const auto [num, den] = *time_base_;
+            times_.push_back(static_cast<double>(pts.captured(1).toLongLong()) *
+                             static_cast<double>(num) / static_cast<double>(den));
+            return;
+        }
+    }
+    if (const auto match = PTS_TIME.match(line); match.hasMatch()) {
+        if (const auto time = parse_plain_number(match.captured(1))) {
+            times_.push_back(*time);
+        }
+    }
+}
+
 RunResult run_ffmpeg_once(const EngineContext& context, const ExtractionCommand& command,
                           const QString& filename, std::optional<double> duration, int file_index,
                           int total_files, bool collect_selected_times) {
-    remove_temp_images(command.output_dir, command.base_name, command.output_format);
-
-    ChildProcess child;
-    child.start(command.arguments.value(0), command.arguments.mid(1), {true, false});
-    context.run_control.set_current(&child);
-    struct Unpublish {
-        RunControl& control;
-        ChildProcess* child;
-        ~Unpublish() { control.clear_current(child); }
-    } unpublish{context.run_control, &child};
-
-    RunResult result;
-    while (!context.run_control.cancel_requested()) {
-        const auto raw = child.read_error_line();
-        if (!raw) {
-            break;  // the stream has ended and the child has exited
+    ShowinfoTimes shot_times;
+    const auto on_line = [&](const QString& line) {
+        if (collect_selected_times) {
+            shot_times.read(line);
         }
-        const QString line = without_trailing_space(decode_utf8_lenient(*raw));
-        result.stderr_lines << line;
-
-        if (collect_selected_times && line.contains(QLatin1String("showinfo")) &&
-            line.contains(QLatin1String("pts_time:"))) {
-            const auto match = PTS_TIME.match(line);
-            if (match.hasMatch()) {
-                if (const auto time = parse_plain_number(match.captured(1))) {
-                    result.selected_times.push_back(*time);
-                }
-            }
-        }
-
         const auto progress = OUT_TIME_MS.match(line);
         if (progress.hasMatch() && duration && *duration > 0) {
             const double processed = digits_value(progress.captured(1)) / 1'000'000.0;
@@ -68,9 +74,16 @@ RunResult run_ffmpeg_once(const EngineContext& context, const ExtractionCommand&
                                                .arg(filename, seconds_to_hhmmss(processed),
                                                     seconds_to_hhmmss(*duration)));
         }
+    };
+    // Images an earlier stopped run of this name left would be named with this run's.
+    remove_temp_images(command.output_dir, command.base_name, command.output_format);
+    const JobResult job = run_ffmpeg_job(context.run_control, command.arguments.value(0),
+                                         command.arguments.mid(1), on_line);
+    if (job.cancelled || job.exit_code != 0) {
+        // A stopped or failed run's images are never finalised: they would only be litter.
+        remove_temp_images(command.output_dir, command.base_name, command.output_format);
     }
-    result.exit_code = child.wait().exit_code;
-    return result;
+    return {job.exit_code, job.tail, shot_times.times()};
 }
 
 }  // namespace vistrel

@@ -12,14 +12,28 @@
 namespace vistrel {
 
 struct RunResult {
-    int exit_code = 0;  // -1 when the child was stopped or crashed
-    QStringList stderr_lines;
+    int exit_code = 0;                   // -1 when the child was stopped or crashed
+    QStringList error_tail;              // FFmpeg's last error lines, for the failure text
     std::vector<double> selected_times;  // kept frames' times, seconds from the start of the run
+};
+
+// Reads the frame times FFmpeg's "showinfo" filter prints: exactly, from each frame's integer
+// pts and the time base the filter announces, so frames past 10,000 s keep apart; from the
+// rounded pts_time only when no time base was announced.
+class ShowinfoTimes {
+  public:
+    void read(const QString& line);
+    const std::vector<double>& times() const { return times_; }
+
+  private:
+    std::optional<std::pair<long long, long long>> time_base_;
+    std::vector<double> times_;
 };
 
 // Runs `command` to its end (or until Cancel), posting the batch percentage and a status line
 // four times a second when `duration` is known. Stale temporary images of the same base name
-// are removed first. Throws PipelineError when FFmpeg cannot be started.
+// are removed first, and this run's own when it is cancelled or fails. Throws PipelineError when
+// FFmpeg cannot be started.
 RunResult run_ffmpeg_once(const EngineContext& context, const ExtractionCommand& command,
                           const QString& filename, std::optional<double> duration, int file_index,
                           int total_files, bool collect_selected_times);

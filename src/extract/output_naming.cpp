@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/errors.h"
+
 namespace vistrel {
 
 namespace {
@@ -179,10 +181,26 @@ QStringList wait_for_temp_files_stable(const QString& output_dir, const QString&
     return list_temp_images(output_dir, base_name, extension);
 }
 
+std::vector<ImageRecord> records_by_position(const QStringList& paths, const ImageTiming& timing,
+                                             const QString& extract_mode) {
+    std::vector<ImageRecord> records;
+    for (int n = 1; n <= paths.size(); ++n) {
+        const double time = image_time(n, timing, extract_mode);
+        records.push_back({paths.at(n - 1), time, frame_number_for(time, n, timing.fps)});
+    }
+    return records;
+}
+
 bool safe_rename(const QString& source, const QString& destination, int retries, double delay,
-                 const FileMover& mover) {
+                 const FileMover& mover, QString* failure) {
     for (int attempt = 0; attempt < retries; ++attempt) {
-        switch (mover(source, destination)) {
+        const MoveResult result = mover(source, destination);
+        if (failure != nullptr) {
+            const bool counts = result.outcome == MoveOutcome::access_denied ||
+                                result.outcome == MoveOutcome::other;
+            *failure = counts ? result.reason : QString();
+        }
+        switch (result.outcome) {
             case MoveOutcome::moved:
                 return true;
             case MoveOutcome::source_not_found:
@@ -199,25 +217,26 @@ bool safe_rename(const QString& source, const QString& destination, int retries,
     return false;
 }
 
-QStringList finalize_filenames(const OptionStore& options, const QString& output_dir,
-                               const QString& base_name, const QString& extension,
-                               const ImageTiming& timing, const FileMover& mover) {
+std::vector<ImageRecord> finalize_filenames(const OptionStore& options, const QString& output_dir,
+                                            const QString& base_name, const QString& extension,
+                                            const ImageTiming& timing, const FileMover& mover) {
     const QStringList settled = wait_for_temp_files_stable(output_dir, base_name, extension);
     const QString mode = options.text(Opt::extract_mode_var);
     const QDir dir(output_dir);
-    const auto destination_for = [&](int n) {
+    const auto record_for = [&](int n) {
         const double time = image_time(n, timing, mode);
         const long long frame = frame_number_for(time, n, timing.fps);
-        return dir.filePath(build_output_stem(options, base_name, time, frame) + QLatin1Char('.') +
-                            extension);
+        return ImageRecord{dir.filePath(build_output_stem(options, base_name, time, frame) +
+                                        QLatin1Char('.') + extension),
+                           time, frame};
     };
 
-    QStringList finals;
+    std::vector<ImageRecord> finals;
     QSet<QString> finalized;  // a name two images map to is listed once
-    const auto keep = [&](const QString& destination) {
-        if (!finalized.contains(destination)) {
-            finalized.insert(destination);
-            finals << destination;
+    const auto keep = [&](const ImageRecord& record) {
+        if (!finalized.contains(record.path)) {
+            finalized.insert(record.path);
+            finals.push_back(record);
         }
     };
 
@@ -227,46 +246,59 @@ QStringList finalize_filenames(const OptionStore& options, const QString& output
         if (!QFileInfo::exists(temp)) {
             continue;
         }
-        const QString destination = destination_for(i + 1);
-        if (QFileInfo::exists(destination)) {
+        const ImageRecord record = record_for(i + 1);
+        if (QFileInfo::exists(record.path)) {
             if (options.flag(Opt::bypass_existing_var)) {
                 QFile::remove(temp);
                 continue;
             }
-            QFile::remove(destination);
+            QFile::remove(record.path);
         }
-        if (safe_rename(temp, destination, 5, 0.2, mover) && QFileInfo::exists(destination)) {
-            keep(destination);
+        if (safe_rename(temp, record.path, 5, 0.2, mover) && QFileInfo::exists(record.path)) {
+            keep(record);
         } else {
             leftovers << temp;
         }
     }
 
+    QString failure;  // the first rename that failed for good, in the system's words
     if (!leftovers.isEmpty()) {
         pause_seconds(0.4);
         for (const QString& temp : leftovers) {
             if (!QFileInfo::exists(temp)) {
                 continue;
             }
-            const QString destination = destination_for(static_cast<int>(finals.size()) + 1);
+            const ImageRecord record = record_for(static_cast<int>(finals.size()) + 1);
             // An image this run already finalised under that name is never replaced: the
             // leftover keeps its temporary name instead.
-            if (finalized.contains(destination)) {
+            if (finalized.contains(record.path)) {
                 continue;
             }
-            if (safe_rename(temp, destination, 5, 0.2, mover) && QFileInfo::exists(destination)) {
-                keep(destination);
+            QString reason;
+            if (safe_rename(temp, record.path, 5, 0.2, mover, &reason) &&
+                QFileInfo::exists(record.path)) {
+                keep(record);
+            } else if (!reason.isEmpty() && failure.isEmpty()) {
+                failure =
+                    QStringLiteral("Could not rename \"%1\" to \"%2\": %3")
+                        .arg(QFileInfo(temp).fileName(), QFileInfo(record.path).fileName(), reason);
             }
         }
     }
+    if (!failure.isEmpty()) {
+        throw PipelineError(failure);
+    }
 
-    QStringList existing;
-    for (const QString& path : finals) {
-        if (QFileInfo::exists(path)) {
-            existing << path;
+    std::vector<ImageRecord> existing;
+    for (const ImageRecord& record : finals) {
+        if (QFileInfo::exists(record.path)) {
+            existing.push_back(record);
         }
     }
-    return sorted_by_name(existing);
+    std::stable_sort(existing.begin(), existing.end(), [](const auto& a, const auto& b) {
+        return less_ignoring_case(QFileInfo(a.path).fileName(), QFileInfo(b.path).fileName());
+    });
+    return existing;
 }
 
 }  // namespace vistrel

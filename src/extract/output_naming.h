@@ -21,6 +21,16 @@ struct ImageTiming {
     std::optional<double> fps;
 };
 
+// A final image with the time and frame number its name was made from, so later steps (labels,
+// review outputs) read them instead of working them out again.
+struct ImageRecord {
+    QString path;
+    double seconds = 0;
+    long long frame_number = 0;
+
+    bool operator==(const ImageRecord&) const = default;
+};
+
 // Seconds from the start of the source for image n (from 1): its own frame time when known,
 // else the interval spacing in interval mode, else 1/fps, else one second apart.
 double image_time(int n, const ImageTiming& timing, const QString& extract_mode);
@@ -35,6 +45,9 @@ QString build_output_stem(const OptionStore& options, const QString& base_name,
 
 // Final images already in a folder: files ending in ".{extension}" without "_tmp_".
 QStringList get_existing_final_files(const QString& output_dir, const QString& extension);
+// Records for images whose times are known only by their position (reused images).
+std::vector<ImageRecord> records_by_position(const QStringList& paths, const ImageTiming& timing,
+                                             const QString& extract_mode);
 
 // This run's temporary images, in writing order (by counter value, so past 99,999 too).
 QStringList list_temp_images(const QString& output_dir, const QString& base_name,
@@ -48,16 +61,21 @@ QStringList wait_for_temp_files_stable(const QString& output_dir, const QString&
                                        const QString& extension, double timeout = 4.0,
                                        double delay = 0.25);
 
-using FileMover = std::function<MoveOutcome(const QString& source, const QString& destination)>;
+using FileMover = std::function<MoveResult(const QString& source, const QString& destination)>;
 // Up to `retries` no-replace moves: access denied and other failures wait and retry, an existing
-// destination is deleted first, a missing source gives up at once.
+// destination is deleted first, a missing source gives up at once. When the last attempt
+// failed for a reason other than a taken name or a vanished source, `failure` gets the
+// system's words for it.
 bool safe_rename(const QString& source, const QString& destination, int retries = 5,
-                 double delay = 0.2, const FileMover& mover = move_file_no_replace);
+                 double delay = 0.2, const FileMover& mover = move_file_no_replace,
+                 QString* failure = nullptr);
 
-// Gives a finished run's temporary images their final names; returns them sorted by name.
-QStringList finalize_filenames(const OptionStore& options, const QString& output_dir,
-                               const QString& base_name, const QString& extension,
-                               const ImageTiming& timing,
-                               const FileMover& mover = move_file_no_replace);
+// Gives a finished run's temporary images their final names; returns them sorted by name. An
+// image whose rename keeps failing for a reason other than a taken name fails the video: throws
+// PipelineError with the system's words once the others are named.
+std::vector<ImageRecord> finalize_filenames(const OptionStore& options, const QString& output_dir,
+                                            const QString& base_name, const QString& extension,
+                                            const ImageTiming& timing,
+                                            const FileMover& mover = move_file_no_replace);
 
 }  // namespace vistrel

@@ -6,6 +6,7 @@
 
 #include "core/child_process.h"
 #include "core/errors.h"
+#include "core/ffmpeg_job.h"
 
 namespace vistrel {
 
@@ -105,17 +106,20 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     return metadata;
 }
 
-VideoMetadata get_video_metadata(const std::optional<QString>& ffprobe_path, const QString& video) {
+VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
+                                 const QString& video) {
     if (!ffprobe_path) {
         return {};
     }
     try {
-        const ChildResult result = run_child(
-            *ffprobe_path,
+        // Through the job helper, so Cancel also stops a probe stuck on a slow network drive.
+        const JobResult result = run_ffmpeg_job(
+            control, *ffprobe_path,
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
              QStringLiteral("v:0"), QStringLiteral("-show_entries"),
              QStringLiteral("format=duration:stream=avg_frame_rate,r_frame_rate"),
-             QStringLiteral("-of"), QStringLiteral("json"), video});
+             QStringLiteral("-of"), QStringLiteral("json"), video},
+            {}, {true, 0});
         if (!result.succeeded()) {
             return {};
         }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "core/run_control.h"
+
 namespace vistrel {
 
 struct VideoMetadata {
@@ -13,8 +15,10 @@ struct VideoMetadata {
     bool operator==(const VideoMetadata&) const = default;
 };
 
-// Never fails: any problem (FFprobe missing or failing, unexpected output) gives both absent.
-VideoMetadata get_video_metadata(const std::optional<QString>& ffprobe_path, const QString& video);
+// Never fails: any problem (FFprobe missing or failing, unexpected output, Cancel) gives both
+// absent.
+VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
+                                 const QString& video);
 
 // The part after the FFprobe run: its JSON text to the two values. Throws on any bad shape.
 VideoMetadata parse_video_metadata(const QString& json_text);

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "extract/engine_context.h"
+#include "extract/output_naming.h"
 
 namespace vistrel {
 
 struct ReviewInputs {
     QString video_path;
     QString base_name;
-    QStringList images;  // the final images, sorted
+    std::vector<ImageRecord> images;  // the final images with their times, sorted by name
     std::optional<double> interval;
     double start_time = 0;
     std::optional<double> fps;

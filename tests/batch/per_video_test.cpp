@@ -4,9 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/errors.h"
+#include "extract/output_naming.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
@@ -35,7 +40,8 @@ class PerVideo : public ::testing::Test {
 
     QString failure_of(const QString& video) {
         try {
-            run_one_video(context, video, {5.0, 92, {}, {}}, 2, 3);
+            BatchOutputNames names;
+            run_one_video(context, video, {5.0, 92, {}, {}}, 2, 3, names);
         } catch (const PipelineError& error) {
             return error.message();
         }
@@ -74,7 +80,9 @@ TEST_F(PerVideo, CpuFailureTextNamesTheGpuAttemptAndKeepsTheLast15Lines) {
 TEST_F(PerVideo, CancelDuringTheGpuAttemptSkipsTheCpuRun) {
     failing_ffmpeg(2);
     control.request_cancel();
-    EXPECT_EQ(run_one_video(context, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1), -1);
+    BatchOutputNames names;
+    EXPECT_EQ(run_one_video(context, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1, names),
+              -1);
     QStringList extraction_calls;
     for (const QString& call : testing::scripted_calls(tool_dir.path())) {
         if (call.contains("-i ")) {
@@ -95,7 +103,8 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     options.set_flag(Opt::bypass_existing_var, true);
-    EXPECT_EQ(run_one_video(context, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4), 2);
+    BatchOutputNames names;
+    EXPECT_EQ(run_one_video(context, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4, names), 2);
     const auto messages = progress.take_all();
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0],
@@ -122,6 +131,67 @@ TEST_F(PerVideo, VideosFFmpegCannotReadFailWithItsWords) {
 
     const QString vanished = failure_of(dir.filePath("gone.mp4"));
     EXPECT_TRUE(vanished.contains("No such file or directory")) << vanished.toStdString();
+}
+
+TEST_F(PerVideo, AFailedVideoLeavesNoFolderItMadeAndKeepsOneThatStood) {
+    options.set_flag(Opt::use_gpu_var, false);
+    failing_ffmpeg(1);
+    EXPECT_NE(failure_of(dir.filePath("Broken.mp4")), "<no failure>");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Broken - extracted images")));
+
+    const QString kept = dir.filePath("Kept - extracted images");
+    QDir().mkpath(kept);
+    EXPECT_NE(failure_of(dir.filePath("Kept.mp4")), "<no failure>");
+    EXPECT_TRUE(QFileInfo(kept).isDir());
+}
+
+TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
+    QTemporaryDir tools;
+    testing::install_ffmpeg9(tools.path(), {"realtime"});
+    context.ffmpeg_path = tools.filePath("ffmpeg9");
+    context.ffprobe_path = tools.filePath("ffprobe9");
+    options.set_flag(Opt::use_gpu_var, false);
+    const QString video = dir.filePath("Slow.mp4");
+    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=60:size=32x24:rate=25",
+                                     "-pix_fmt", "yuv420p"});
+    const QString folder = dir.filePath("Slow - extracted images");
+    // The window thread presses Cancel once the run has written images.
+    std::atomic<bool> returned{false};
+    std::thread window_thread([&] {
+        while (!returned && list_temp_images(folder, "Slow", "jpg").size() < 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        control.request_cancel();
+    });
+    BatchOutputNames names;
+    const int count = run_one_video(context, video, {0.04, 92, {}, {}}, 1, 1, names);
+    returned = true;
+    window_thread.join();
+    EXPECT_EQ(count, -1);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "made by this run and left empty";
+}
+
+TEST_F(PerVideo, LongNamesAreCutSoTheImagesGetTheirNames) {
+    context.ffmpeg_path = testing::ffmpeg9_wrapper();
+    context.ffprobe_path = testing::ffprobe9_wrapper();
+    options.set_flag(Opt::use_gpu_var, false);
+    options.set_flag(Opt::frame_number_names_var, true);
+    const QString japanese = QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e").repeated(26);
+    for (const QString& name : {QString(236, 'L'), japanese.left(77)}) {
+        const QString video = dir.filePath(name + ".mp4");
+        testing::make_test_video(
+            video,
+            {"-f", "lavfi", "-i", "testsrc=duration=2:size=32x24:rate=25", "-pix_fmt", "yuv420p"});
+        BatchOutputNames names;
+        EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names), 2);
+        const QString base = fit_base_name(name);
+        const QDir folder(dir.filePath(output_folder_name(base)));
+        EXPECT_EQ(folder.entryList(QDir::Files), QStringList({base + "_00-00-00-000_f000000.jpg",
+                                                              base + "_00-00-01-000_f000025.jpg"}));
+        EXPECT_TRUE(logged().contains(QFileInfo(video).fileName() +
+                                      ": name too long for the file system; saving to \"" +
+                                      output_folder_name(base) + "\""));
+    }
 }
 
 TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {

@@ -25,23 +25,34 @@ class ExtractCommand : public ::testing::Test {
 
     QString video(const QString& name) const { return dir.filePath(name); }
 
+    ExtractionCommand command_for(const QString& name, std::optional<double> interval,
+                                  std::optional<int> quality, bool gpu,
+                                  std::optional<double> in_sec = std::nullopt,
+                                  std::optional<double> out_sec = std::nullopt,
+                                  std::optional<double> fps = std::nullopt) {
+        BatchOutputNames names;
+        const ExtractRequest request{
+            video(name), names.assign(options, video(name)), interval, quality, in_sec, out_sec,
+            fps};
+        return build_ffmpeg_extract_command(context, request, gpu);
+    }
+
     QStringList args_after_exe(std::optional<double> interval, std::optional<int> quality, bool gpu,
                                std::optional<double> in_sec = std::nullopt,
                                std::optional<double> out_sec = std::nullopt,
-                               const QString& name = "Holiday.mp4") {
-        const auto command = build_ffmpeg_extract_command(context, video(name), interval, quality,
-                                                          gpu, in_sec, out_sec);
+                               std::optional<double> fps = std::nullopt) {
+        const auto command =
+            command_for("Holiday.mp4", interval, quality, gpu, in_sec, out_sec, fps);
         EXPECT_EQ(command.arguments.first(), "/opt/ffmpeg9");
         return command.arguments.mid(1);
     }
 };
 
 TEST_F(ExtractCommand, IntervalJpgWithGpuAsInTheReferenceExample) {
-    const auto command =
-        build_ffmpeg_extract_command(context, video("Holiday.mp4"), 5.0, 92, true, {}, {});
+    // Without a known frame rate: the last frame at or before each time.
+    const auto command = command_for("Holiday.mp4", 5.0, 92, true);
     const QString folder = dir.filePath("Holiday - extracted images");
     EXPECT_EQ(command.output_dir, folder);
-    EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(command.output_format, "jpg");
     EXPECT_EQ(command.base_name, "Holiday");
     EXPECT_EQ(command.arguments.mid(1), QStringList({"-y",
@@ -62,8 +73,10 @@ TEST_F(ExtractCommand, IntervalJpgWithGpuAsInTheReferenceExample) {
                                                      "-an",
                                                      "-sn",
                                                      "-dn",
+                                                     "-fps_mode",
+                                                     "passthrough",
                                                      "-vf",
-                                                     "fps=1/5.0",
+                                                     "fps=fps=1/5.0:start_time=0:round=up",
                                                      "-pix_fmt",
                                                      "rgb24",
                                                      "-q:v",
@@ -77,9 +90,7 @@ TEST_F(ExtractCommand, IntervalJpgWithGpuAsInTheReferenceExample) {
     QStringList cpu = command.arguments;
     cpu.removeAll("-hwaccel");
     cpu.removeAll("auto");
-    EXPECT_EQ(build_ffmpeg_extract_command(context, video("Holiday.mp4"), 5.0, 92, false, {}, {})
-                  .arguments,
-              cpu);
+    EXPECT_EQ(command_for("Holiday.mp4", 5.0, 92, false).arguments, cpu);
 }
 
 TEST_F(ExtractCommand, InOutBypassAndGpuCases) {
@@ -87,21 +98,36 @@ TEST_F(ExtractCommand, InOutBypassAndGpuCases) {
         const auto at = args.indexOf(flag);
         return at < 0 ? QString("<none>") : args.value(at + 1);
     };
-    auto args = args_after_exe(0.5, 92, true, 0.0);
+    auto args = args_after_exe(0.5, 92, true, 0.0, std::nullopt, 25.0);
     EXPECT_EQ(around(args, "-ss"), "0.0");
     EXPECT_LT(args.indexOf("-ss"), args.indexOf("-i"));
-    EXPECT_EQ(around(args, "-vf"), "fps=1/0.5");
+    EXPECT_TRUE(around(args, "-vf").startsWith("setpts='st(0,round((T+0.0)*25.0));"));
+    EXPECT_TRUE(around(args, "-vf").endsWith("',fps=fps=1/0.5:start_time=0"));
+    EXPECT_EQ(around(args, "-frames:v"), "<none>");
+
+    // Interval mode seeks one frame early, for the frame nearest In may lie before it, and
+    // counts its images up to Out instead of cutting by duration.
+    args = args_after_exe(5.0, 92, false, 10.0, 12.5, 25.0);
+    EXPECT_EQ(around(args, "-ss"), "9.96");
     EXPECT_EQ(around(args, "-t"), "<none>");
+    EXPECT_EQ(around(args, "-frames:v"), "1");
+    args = args_after_exe(5.0, 92, false, 10.0, 12.5);  // no rate: In itself
+    EXPECT_EQ(around(args, "-ss"), "10.0");
+    args = args_after_exe(5.0, 92, false, std::nullopt, 30.0, 25.0);
+    EXPECT_EQ(around(args, "-frames:v"), "6");
+    EXPECT_EQ(around(args, "-ss"), "<none>");
     EXPECT_EQ(around(args, "-to"), "<none>");
 
-    args = args_after_exe(5.0, 92, false, 10.0, 12.5);
+    options.set_text(Opt::extract_mode_var, "scene cut detector");
+    args = args_after_exe(std::nullopt, 92, false, 10.0, 12.5, 25.0);
     EXPECT_EQ(around(args, "-ss"), "10.0");
     EXPECT_EQ(around(args, "-t"), "2.5");
-    args = args_after_exe(5.0, 92, false, 10.1, 12.3);
+    args = args_after_exe(std::nullopt, 92, false, 10.1, 12.3);
     EXPECT_EQ(around(args, "-t"), "2.200000000000001");
-    args = args_after_exe(5.0, 92, false, std::nullopt, 30.0);
+    args = args_after_exe(std::nullopt, 92, false, std::nullopt, 30.0);
     EXPECT_EQ(around(args, "-to"), "30.0");
-    EXPECT_EQ(around(args, "-ss"), "<none>");
+    EXPECT_EQ(around(args, "-frames:v"), "<none>");
+    options.set_text(Opt::extract_mode_var, "interval");
 
     options.set_flag(Opt::bypass_existing_var, true);
     EXPECT_FALSE(args_after_exe(5.0, 92, false).contains("-y"));
@@ -137,9 +163,8 @@ TEST_F(ExtractCommand, ModesAndFormats) {
     };
     for (const auto& [format, expected] : formats) {
         options.set_text(Opt::output_format_var, format);
-        const auto command =
-            build_ffmpeg_extract_command(context, video("Holiday.mp4"), 5.0, 50, false, {}, {});
-        const QStringList tail = command.arguments.mid(command.arguments.indexOf("fps=1/5.0") + 1);
+        const auto command = command_for("Holiday.mp4", 5.0, 50, false);
+        const QStringList tail = command.arguments.mid(command.arguments.indexOf("-vf") + 2);
         const QStringList ending = {
             "-threads", "0", "-start_number", "1",
             command.output_dir + "/Holiday_tmp_%05d." + QString(format).toLower()};
@@ -150,38 +175,25 @@ TEST_F(ExtractCommand, ModesAndFormats) {
     EXPECT_EQ(args_after_exe(5.0, 0, false), args_after_exe(5.0, 92, false));
 }
 
-TEST_F(ExtractCommand, NamesFoldersAndThePercentSign) {
-    const std::pair<const char*, const char*> bases[] = {
-        {"clip.mp4", "clip"}, {"clip.tar.mkv", "clip.tar"}, {".hidden", ".hidden"},
-        {"..x.mov", "..x"},   {"a:b?.mp4", "a_b_"},         {"-dash.mp4", "-dash"},
-        {"noext", "noext"},   {"   .mp4", "untitled"},
+TEST(IntervalImageCount, CountsTheTimesBeforeOut) {
+    const struct {
+        double interval, start, out;
+        long long count;
+    } cases[] = {
+        {5, 0, 30, 6},      {5, 0, 30.000001, 7}, {5, 0.5, 10.6, 3}, {0.1, 0, 0.3, 3},
+        {0.1, 0.1, 0.4, 3}, {2.5, 1, 1, 0},       {1, 0, 0.5, 1},
     };
-    for (const auto& [name, base] : bases) {
-        EXPECT_EQ(video_base_name(QString("/v/") + name), base) << name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(interval_image_count(c.interval, c.start, c.out), c.count)
+            << c.interval << " " << c.start << " " << c.out;
     }
-    const auto command =
-        build_ffmpeg_extract_command(context, video("100% real.mp4"), 5.0, 92, false, {}, {});
+}
+
+TEST_F(ExtractCommand, ThePercentSignReachesFFmpegDoubled) {
+    const auto command = command_for("100% real.mp4", 5.0, 92, false);
     EXPECT_EQ(command.base_name, "100% real");
     EXPECT_EQ(command.arguments.last(),
               dir.filePath("100%% real - extracted images/100%% real_tmp_%05d.jpg"));
-
-    QTemporaryDir global;
-    options.set_flag(Opt::global_output_var, true);
-    options.set_text(Opt::global_output_path_var, "  " + global.path() + "  ");
-    EXPECT_EQ(get_output_dir(options, "/elsewhere/clip.mov"),
-              global.filePath("clip - extracted images"));
-    EXPECT_EQ(get_output_dir(options, "/other/clip.mp4"),
-              global.filePath("clip - extracted images"));
-
-    QFile blocker(dir.filePath("file"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    options.set_text(Opt::global_output_path_var, dir.filePath("file/sub"));
-    try {
-        get_output_dir(options, "/v/clip.mp4");
-        FAIL();
-    } catch (const PipelineError& error) {
-        EXPECT_TRUE(error.message().contains(dir.filePath("file/sub"))) << error.what();
-    }
 }
 
 }  // namespace

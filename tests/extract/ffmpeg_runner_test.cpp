@@ -6,7 +6,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "core/errors.h"
@@ -31,18 +36,29 @@ class Runner : public ::testing::Test {
                           testing::ffprobe9_wrapper(),
                           probe_runtime(testing::ffmpeg9_wrapper())};
 
+    // The command for `video` with a fresh batch's names, its folder made.
+    ExtractionCommand command_for(const QString& video, std::optional<double> interval,
+                                  std::optional<double> in_sec = std::nullopt,
+                                  std::optional<double> out_sec = std::nullopt,
+                                  std::optional<double> fps = std::nullopt) {
+        BatchOutputNames names;
+        const OutputNaming naming = names.assign(options, video);
+        create_output_dir(naming.output_dir);
+        return build_ffmpeg_extract_command(
+            context, {video, naming, interval, 92, in_sec, out_sec, fps}, false);
+    }
+
     // Extracts `video` and names its images, as the per-video driver will.
-    QStringList extract(const QString& video, std::optional<double> interval,
-                        std::optional<double> in_sec = std::nullopt,
-                        std::optional<double> out_sec = std::nullopt) {
-        const auto command =
-            build_ffmpeg_extract_command(context, video, interval, 92, false, in_sec, out_sec);
-        const VideoMetadata metadata = get_video_metadata(context.ffprobe_path, video);
+    std::vector<ImageRecord> extract(const QString& video, std::optional<double> interval,
+                                     std::optional<double> in_sec = std::nullopt,
+                                     std::optional<double> out_sec = std::nullopt) {
+        const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video);
+        const auto command = command_for(video, interval, in_sec, out_sec, metadata.fps);
         const QString mode = options.text(Opt::extract_mode_var);
         const RunResult run =
             run_ffmpeg_once(context, command, QFileInfo(video).fileName(), metadata.duration, 1, 1,
                             mode_collects_frame_times(mode));
-        EXPECT_EQ(run.exit_code, 0) << run.stderr_lines.join('\n').toStdString();
+        EXPECT_EQ(run.exit_code, 0) << run.error_tail.join('\n').toStdString();
         last_times = run.selected_times;
         return finalize_filenames(options, command.output_dir, command.base_name,
                                   command.output_format,
@@ -58,14 +74,145 @@ TEST_F(Runner, IntervalImagesAtIn90Point5And25Fps) {
                                      "-pix_fmt", "yuv420p", "-g", "25"});
     options.set_flag(Opt::frame_number_names_var, true);
     options.set_text(Opt::output_format_var, "png");
+    // 105.5 s is frame 2637.5, rounded to 2638 as its name says: it exists, so does its image.
     EXPECT_EQ(testing::file_names(extract(video, 5.0, 90.5)),
               "Interview_00-01-30-500_f002262.png Interview_00-01-35-500_f002388.png "
-              "Interview_00-01-40-500_f002512.png");
+              "Interview_00-01-40-500_f002512.png Interview_00-01-45-500_f002638.png");
     const auto messages = progress.take_all();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front().action, "progress");
     EXPECT_EQ(messages.back().action, "status");
     EXPECT_TRUE(std::get<QString>(messages.back().value).startsWith("Interview.mp4: 00:00:"));
+}
+
+// What FFmpeg's own select=eq(n\,K) gives for each frame number K of `frames`, as images.
+std::map<long long, QImage> reference_frames(const QString& video, std::set<long long> frames,
+                                             const QString& folder) {
+    QStringList terms;
+    for (const long long k : frames) {
+        terms << QStringLiteral("eq(n\\,%1)").arg(k);
+    }
+    QDir().mkpath(folder);
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-y", "-i", video, "-vf", "select=" + terms.join('+'), "-fps_mode",
+                  "passthrough", "-pix_fmt", "rgb24", folder + "/ref_%05d.png"});
+    EXPECT_TRUE(ffmpeg.waitForFinished(120000));
+    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    std::map<long long, QImage> images;
+    int position = 0;
+    for (const long long k : frames) {
+        images[k] = QImage(QStringLiteral("%1/ref_%2.png")
+                               .arg(folder)
+                               .arg(++position, 5, 10, QLatin1Char('0')))
+                        .convertToFormat(QImage::Format_RGB888);
+    }
+    return images;
+}
+
+long long frame_count(const QString& video) {
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                              "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", video});
+    EXPECT_TRUE(ffprobe.waitForFinished(60000));
+    return ffprobe.readAllStandardOutput().trimmed().toLongLong();
+}
+
+TEST_F(Runner, IntervalImagesAreTheFramesTheirNamesGive) {
+    options.set_text(Opt::output_format_var, "png");
+    options.set_flag(Opt::frame_number_names_var, true);
+    const struct {
+        const char* file;
+        const char* rate;
+        double fps;
+        double in_sec;  // makes ties at 25 fps: 0.5 s is frame 12.5, 5.5 s is 137.5
+    } videos[] = {{"counter25.mp4", "25", 25.0, 0.5},
+                  {"counter2997.mkv", "30000/1001", 30000.0 / 1001.0, 1.3}};
+    for (const auto& fixture : videos) {
+        const QString video = dir.filePath(fixture.file);
+        testing::make_test_video(
+            video, {"-f", "lavfi", "-i",
+                    QStringLiteral("testsrc=s=160x120:r=%1:d=12:decimals=2").arg(fixture.rate),
+                    "-pix_fmt", "yuv420p", "-g", "30"});
+        const long long frames = frame_count(video);
+        for (const double interval : {5.0, 2.5, 0.5}) {
+            for (const std::optional<double> in_sec :
+                 {std::optional<double>(), std::optional(fixture.in_sec)}) {
+                SCOPED_TRACE(QStringLiteral("%1 every %2 s from %3")
+                                 .arg(fixture.file)
+                                 .arg(interval)
+                                 .arg(in_sec.value_or(0))
+                                 .toStdString());
+                const auto records = extract(video, interval, in_sec);
+                // An image for every time whose frame exists, not only where the input runs on
+                // for half an interval more.
+                const double start = in_sec.value_or(0);
+                long long expected = 0;
+                while (std::nearbyint((start + static_cast<double>(expected) * interval) *
+                                      fixture.fps) < frames) {
+                    ++expected;
+                }
+                ASSERT_EQ(static_cast<long long>(records.size()), expected);
+                std::set<long long> wanted;
+                for (const ImageRecord& record : records) {
+                    wanted.insert(record.frame_number);
+                }
+                const auto reference = reference_frames(video, wanted, dir.filePath("reference"));
+                for (std::size_t p = 0; p < records.size(); ++p) {
+                    const ImageRecord& record = records[p];
+                    EXPECT_EQ(record.seconds, start + static_cast<double>(p) * interval);
+                    EXPECT_EQ(record.frame_number,
+                              static_cast<long long>(std::nearbyint(record.seconds * fixture.fps)));
+                    EXPECT_TRUE(QFileInfo(record.path)
+                                    .fileName()
+                                    .contains(frame_number_string(record.frame_number)));
+                    EXPECT_EQ(QImage(record.path).convertToFormat(QImage::Format_RGB888),
+                              reference.at(record.frame_number))
+                        << QFileInfo(record.path).fileName().toStdString();
+                }
+                QDir(QFileInfo(records.front().path).path()).removeRecursively();
+                QDir(dir.filePath("reference")).removeRecursively();
+            }
+        }
+    }
+}
+
+TEST_F(Runner, IntervalImagesEndAtOut) {
+    const QString video = dir.filePath("Twelve.mp4");
+    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=12:size=32x24:rate=25",
+                                     "-pix_fmt", "yuv420p"});
+    // 0.5, 5.5 and 10.5 s lie before Out; FFmpeg's own duration limit dropped the last.
+    EXPECT_EQ(testing::file_names(extract(video, 5.0, 0.5, 10.6)),
+              "Twelve_00-00-00-500.jpg Twelve_00-00-05-500.jpg Twelve_00-00-10-500.jpg");
+}
+
+TEST(ShowinfoTimes, ExactFromPtsAndTimeBase) {
+    ShowinfoTimes times;
+    for (const char* line : {
+             "[Parsed_showinfo_1 @ 0x1] n:   0 pts:      7 pts_time:0.007",  // no base yet
+             "[Parsed_showinfo_1 @ 0x1] config in time_base: 1/1000, frame_rate: 25/1",
+             "[Parsed_showinfo_1 @ 0x1] n:   1 pts:10000040 pts_time:10000   pos: 1",
+             "[Parsed_showinfo_1 @ 0x1] n:   2 pts:10000080 pts_time:10000.1 pos: 2",
+             "[Parsed_select_0 @ 0x2] n: 3 pts:5 pts_time:0.005",  // another filter
+             "[Parsed_showinfo_1 @ 0x1] n:   3 pts:NOPTS pts_time:NOPTS",
+             "[Parsed_showinfo_1 @ 0x1] config in time_base: 1001/30000, frame_rate: 30000/1001",
+             "[Parsed_showinfo_1 @ 0x1] n:   4 pts:-1 pts_time:-0.0333667",
+         }) {
+        times.read(line);
+    }
+    EXPECT_EQ(times.times(), (std::vector<double>{0.007, 10000.04, 10000.08, -1001.0 / 30000.0}));
+}
+
+TEST_F(Runner, FramesPast10000SecondsKeepTheirOwnNames) {
+    const QString video = dir.filePath("late.mkv");
+    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=1.2", "-vf",
+                                     "setpts='if(eq(N,0),0,PTS+10000/TB)'", "-fps_mode", "vfr"});
+    options.set_text(Opt::extract_mode_var, "every frame no duplicates");
+    const auto images = extract(video, std::nullopt);
+    ASSERT_EQ(images.size(), 30u);
+    EXPECT_EQ(QFileInfo(images[0].path).fileName(), "late_00-00-00-000.jpg");
+    EXPECT_EQ(QFileInfo(images[1].path).fileName(), "late_02-46-40-040.jpg");
+    EXPECT_EQ(QFileInfo(images[29].path).fileName(), "late_02-46-41-160.jpg");
 }
 
 TEST_F(Runner, SceneCutsAreNamedByTheirOwnTimes) {
@@ -87,13 +234,13 @@ TEST_F(Runner, EveryFrameModeKeepsOneImagePerDistinctFrameAtItsRealTime) {
                 "nullsrc=s=64x48:r=25:d=3,geq=lum='random(1)*255':cb=128:cr=128", "-filter_complex",
                 "[0][1]concat=n=2:v=1:a=0,format=yuv420p"});
     options.set_text(Opt::extract_mode_var, "every frame no duplicates");
-    const QStringList images = extract(video, std::nullopt);
+    const auto images = extract(video, std::nullopt);
     // One image of the still, then the 75 changing frames: not 150 with the still's copies.
     EXPECT_GE(images.size(), 74);
     EXPECT_LE(images.size(), 77);
     ASSERT_GE(images.size(), 2);
-    EXPECT_EQ(QFileInfo(images[0]).fileName(), "Still then motion_00-00-00-000.jpg");
-    EXPECT_EQ(QFileInfo(images[1]).fileName(), "Still then motion_00-00-03-000.jpg");
+    EXPECT_EQ(QFileInfo(images[0].path).fileName(), "Still then motion_00-00-00-000.jpg");
+    EXPECT_EQ(QFileInfo(images[1].path).fileName(), "Still then motion_00-00-03-000.jpg");
 }
 
 TEST_F(Runner, PercentSignsAndStaleTemporaryImages) {
@@ -109,18 +256,16 @@ TEST_F(Runner, PercentSignsAndStaleTemporaryImages) {
               "100% real_00-00-00-000.jpg 100% real_00-00-01-000.jpg");
 }
 
-TEST_F(Runner, FailuresReturnTheCodeAndEveryLine) {
-    const auto command =
-        build_ffmpeg_extract_command(context, dir.filePath("missing.mp4"), 5.0, 92, false, {}, {});
+TEST_F(Runner, FailuresReturnTheCodeAndTheLastLines) {
+    const auto command = command_for(dir.filePath("missing.mp4"), 5.0);
     const RunResult run = run_ffmpeg_once(context, command, "missing.mp4", 10.0, 1, 1, false);
     EXPECT_NE(run.exit_code, 0);
-    EXPECT_TRUE(run.stderr_lines.join('\n').contains("missing.mp4"))
-        << run.stderr_lines.join('\n').toStdString();
+    EXPECT_TRUE(run.error_tail.join('\n').contains("missing.mp4"))
+        << run.error_tail.join('\n').toStdString();
     EXPECT_TRUE(progress.take_all().empty());
 
     context.ffmpeg_path = dir.filePath("no-ffmpeg");
-    const auto unstartable =
-        build_ffmpeg_extract_command(context, dir.filePath("x.mp4"), 5.0, 92, false, {}, {});
+    const auto unstartable = command_for(dir.filePath("x.mp4"), 5.0);
     EXPECT_THROW(run_ffmpeg_once(context, unstartable, "x.mp4", 1.0, 1, 1, false), PipelineError);
 }
 
@@ -139,14 +284,13 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
         "tail without line end";
     context.ffmpeg_path =
         testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, stderr_text, 0}}});
-    const auto command =
-        build_ffmpeg_extract_command(context, dir.filePath("Holiday.mp4"), 5.0, 92, false, {}, {});
+    const auto command = command_for(dir.filePath("Holiday.mp4"), 5.0);
     const RunResult run = run_ffmpeg_once(context, command, "Holiday.mp4", 60.0, 2, 4, true);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.selected_times, (std::vector<double>{-0.04, 4.2}));
-    ASSERT_EQ(run.stderr_lines.size(), 10);
-    EXPECT_EQ(run.stderr_lines[7], "[Parsed_showinfo_1 @ 0x1] n:   3 pts_time:4.2");
-    EXPECT_EQ(run.stderr_lines[9], "tail without line end");
+    ASSERT_EQ(run.error_tail.size(), 10);
+    EXPECT_EQ(run.error_tail[7], "[Parsed_showinfo_1 @ 0x1] n:   3 pts_time:4.2");
+    EXPECT_EQ(run.error_tail[9], "tail without line end");
 
     const auto messages = progress.take_all();
     ASSERT_EQ(messages.size(), 4u);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "core/errors.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
@@ -134,10 +135,14 @@ TEST_F(Finalize, IntervalNamesWithBothPartsAndBypassOnOrOff) {
 
     temps("Interview", 3);
     options.set_flag(Opt::bypass_existing_var, false);
-    EXPECT_EQ(
-        testing::file_names(finalize_filenames(options, dir.path(), "Interview", "png", timing)),
-        "Interview_00-01-30-500_f002262.png Interview_00-01-35-500_f002388.png "
-        "Interview_00-01-40-500_f002512.png");
+    const auto records = finalize_filenames(options, dir.path(), "Interview", "png", timing);
+    EXPECT_EQ(testing::file_names(records),
+              "Interview_00-01-30-500_f002262.png Interview_00-01-35-500_f002388.png "
+              "Interview_00-01-40-500_f002512.png");
+    // The records carry the time and frame each name was made from.
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].seconds, 95.5);
+    EXPECT_EQ(records[1].frame_number, 2388);
     EXPECT_EQ(content("Interview_00-01-35-500_f002388.png"), "new 2");
 }
 
@@ -164,7 +169,7 @@ TEST_F(Finalize, CollidingFrameNamesKeepTheLaterOrTheFirstImage) {
 TEST_F(Finalize, ARunWithoutImagesWaitsTheFullTimeAndReturnsNothing) {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(finalize_filenames(options, dir.path(), "None", "jpg", {}).isEmpty());
+    EXPECT_TRUE(finalize_filenames(options, dir.path(), "None", "jpg", {}).empty());
     EXPECT_GE(clock.elapsed(), 3900);
 }
 
@@ -174,7 +179,8 @@ TEST_F(Finalize, RenamesRetryWhileAFileIsHeldAndNeverReplaceInTheSecondPass) {
     clock.start();
     // Another program holds the file for half a second: access is denied until then.
     const FileMover held_for_a_while = [&clock](const QString& from, const QString& to) {
-        return clock.elapsed() < 500 ? MoveOutcome::access_denied : move_file_no_replace(from, to);
+        return clock.elapsed() < 500 ? MoveResult{MoveOutcome::access_denied, "busy"}
+                                     : move_file_no_replace(from, to);
     };
     EXPECT_TRUE(safe_rename(held, dir.filePath("H_final.jpg"), 5, 0.2, held_for_a_while));
     EXPECT_EQ(content("H_final.jpg"), "held");
@@ -186,15 +192,37 @@ TEST_F(Finalize, RenamesRetryWhileAFileIsHeldAndNeverReplaceInTheSecondPass) {
     std::map<QString, int> attempts;
     const FileMover first_locked = [&attempts](const QString& from, const QString& to) {
         if (QFileInfo(from).fileName() == "S_tmp_00001.jpg" && ++attempts[from] <= 5) {
-            return MoveOutcome::access_denied;
+            return MoveResult{MoveOutcome::access_denied, "busy"};
         }
         return move_file_no_replace(from, to);
     };
-    const QStringList finals = finalize_filenames(options, dir.path(), "S", "jpg",
-                                                  {0, {}, std::nullopt, 1.0}, first_locked);
+    const auto finals = finalize_filenames(options, dir.path(), "S", "jpg",
+                                           {0, {}, std::nullopt, 1.0}, first_locked);
     EXPECT_EQ(testing::file_names(finals), "S_00-00-01-000.jpg S_00-00-02-000.jpg");
     EXPECT_EQ(content("S_00-00-02-000.jpg"), "new 3");
     EXPECT_EQ(content("S_tmp_00001.jpg"), "new 1");
+
+    // A file that stays locked through both passes fails the video in the system's words,
+    // after the others got their names: never a silent count that misses it.
+    QTemporaryDir second;
+    dir.swap(second);
+    temps("L", 2, "jpg");
+    const FileMover always_locked = [](const QString& from, const QString& to) {
+        if (QFileInfo(from).fileName() == "L_tmp_00002.jpg") {
+            return MoveResult{MoveOutcome::access_denied, "Permission denied"};
+        }
+        return move_file_no_replace(from, to);
+    };
+    try {
+        finalize_filenames(options, dir.path(), "L", "jpg", {0, {}, std::nullopt, 1.0},
+                           always_locked);
+        FAIL();
+    } catch (const PipelineError& error) {
+        EXPECT_EQ(
+            error.message(),
+            "Could not rename \"L_tmp_00002.jpg\" to \"L_00-00-01-000.jpg\": Permission denied");
+    }
+    EXPECT_EQ(content("L_00-00-00-000.jpg"), "new 1");
 }
 
 TEST(NoReplaceMove, TellsTheOutcomesApart) {
@@ -204,12 +232,17 @@ TEST(NoReplaceMove, TellsTheOutcomesApart) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(name);
     }
-    EXPECT_EQ(move_file_no_replace(dir.filePath("a"), dir.filePath("b")),
+    EXPECT_EQ(move_file_no_replace(dir.filePath("a"), dir.filePath("b")).outcome,
               MoveOutcome::destination_exists);
     EXPECT_TRUE(QFile::exists(dir.filePath("a")));
-    EXPECT_EQ(move_file_no_replace(dir.filePath("missing"), dir.filePath("c")),
+    EXPECT_EQ(move_file_no_replace(dir.filePath("missing"), dir.filePath("c")).outcome,
               MoveOutcome::source_not_found);
-    EXPECT_EQ(move_file_no_replace(dir.filePath("a"), dir.filePath("c")), MoveOutcome::moved);
+    EXPECT_EQ(move_file_no_replace(dir.filePath("a"), dir.filePath("c")), MoveResult{});
+    // A name past the file system's limit fails in the system's own words.
+    const MoveResult too_long =
+        move_file_no_replace(dir.filePath("c"), dir.filePath(QString(300, 'n')));
+    EXPECT_EQ(too_long.outcome, MoveOutcome::other);
+    EXPECT_EQ(too_long.reason, "File name too long");
     EXPECT_FALSE(QFile::exists(dir.filePath("a")));
 }
 

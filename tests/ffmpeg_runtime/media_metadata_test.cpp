@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "support/tools.h"
 
@@ -60,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{R"(not json)", NONE, NONE}, ShapeCase{R"({})", NONE, NONE}));
 
 TEST(MetadataRead, RealVideosThroughTheWrapper) {
+    RunControl control;
     QTemporaryDir dir;
     const QString pal = dir.filePath("pal.mp4");
     const QString ntsc = dir.filePath("ntsc.mov");
@@ -72,34 +76,52 @@ TEST(MetadataRead, RealVideosThroughTheWrapper) {
     testing::make_test_video(sound, {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac"});
 
     const auto probe = std::optional<QString>(testing::ffprobe9_wrapper());
-    const VideoMetadata pal_data = get_video_metadata(probe, pal);
+    const VideoMetadata pal_data = get_video_metadata(control, probe, pal);
     ASSERT_TRUE(pal_data.duration.has_value());
     EXPECT_NEAR(*pal_data.duration, 2.0, 0.05);
     EXPECT_EQ(pal_data.fps, 25.0);
-    EXPECT_EQ(get_video_metadata(probe, ntsc).fps, 30000.0 / 1001.0);
-    const VideoMetadata sound_data = get_video_metadata(probe, sound);
+    EXPECT_EQ(get_video_metadata(control, probe, ntsc).fps, 30000.0 / 1001.0);
+    const VideoMetadata sound_data = get_video_metadata(control, probe, sound);
     EXPECT_TRUE(sound_data.duration.has_value());
     EXPECT_FALSE(sound_data.fps.has_value());
-    EXPECT_EQ(get_video_metadata(probe, dir.filePath("missing.mp4")), VideoMetadata{});
-    EXPECT_EQ(get_video_metadata(std::nullopt, pal), VideoMetadata{});
-    EXPECT_EQ(get_video_metadata(dir.filePath("no-ffprobe"), pal), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(control, probe, dir.filePath("missing.mp4")), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(control, std::nullopt, pal), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(control, dir.filePath("no-ffprobe"), pal), VideoMetadata{});
 }
 
 TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
+    RunControl control;
     QTemporaryDir dir;
     const QString valid = R"({"format":{"duration":"4.0"},"streams":[{"avg_frame_rate":"25/1"}]})";
     const QString failing =
         make_scripted_tool(dir.path(), "ffprobe9", {{"other", {valid.toUtf8(), "boom\n", 1}}});
-    EXPECT_EQ(get_video_metadata(failing, "/any/video.mp4"), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(control, failing, "/any/video.mp4"), VideoMetadata{});
 
     QTemporaryDir ok_dir;
     const QString working =
         make_scripted_tool(ok_dir.path(), "ffprobe9", {{"other", {valid.toUtf8(), {}, 0}}});
-    EXPECT_EQ(get_video_metadata(working, "/any/video.mp4"), (VideoMetadata{4.0, 25.0}));
+    EXPECT_EQ(get_video_metadata(control, working, "/any/video.mp4"), (VideoMetadata{4.0, 25.0}));
     EXPECT_EQ(testing::scripted_calls(ok_dir.path()),
               QStringList({"-v error -select_streams v:0 -show_entries "
                            "format=duration:stream=avg_frame_rate,r_frame_rate -of json "
                            "/any/video.mp4"}));
+}
+
+TEST(MetadataRead, CancelStopsAProbeThatHangs) {
+    QTemporaryDir dir;
+    // An FFprobe stuck on an unreachable network share.
+    QFile hanging(dir.filePath("ffprobe9"));
+    ASSERT_TRUE(hanging.open(QIODevice::WriteOnly));
+    hanging.write("#!/bin/sh\nexec sleep 600\n");
+    hanging.close();
+    hanging.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    RunControl control;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread window_thread([&control] { control.request_cancel(); });
+    EXPECT_EQ(get_video_metadata(control, hanging.fileName(), "/any/video.mp4"), VideoMetadata{});
+    window_thread.join();
+    EXPECT_LT(clock.elapsed(), 60'000);  // catches a hang only
 }
 
 }  // namespace

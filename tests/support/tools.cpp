@@ -89,4 +89,12 @@ QString file_names(const QStringList& paths) {
     return names.join(QLatin1Char(' '));
 }
 
+QString file_names(const std::vector<ImageRecord>& images) {
+    QStringList paths;
+    for (const ImageRecord& image : images) {
+        paths << image.path;
+    }
+    return file_names(paths);
+}
+
 }  // namespace vistrel::testing

@@ -5,8 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <vector>
+
+#include "extract/output_naming.h"
 
 namespace vistrel::testing {
+
+using vistrel::ImageRecord;
 
 // The ffmpeg9 / ffprobe9 wrappers over the installed FFmpeg.
 QString ffmpeg9_wrapper();
@@ -35,5 +40,6 @@ void install_ffmpeg9(const QString& dir, const QStringList& twists = {});
 
 // File names of paths joined by blanks, for compact expectations.
 QString file_names(const QStringList& paths);
+QString file_names(const std::vector<ImageRecord>& images);
 
 }  // namespace vistrel::testing

@@ -1,0 +1,45 @@
+// The FFmpeg job helper.
+#include "core/ffmpeg_job.h"
+
+#include "core/child_process.h"
+#include "core/text.h"
+
+namespace vistrel {
+
+JobResult run_ffmpeg_job(RunControl& control, const QString& program, const QStringList& arguments,
+                         const LineHandler& on_line, const JobOptions& options) {
+    ChildProcess child;
+    child.start(program, arguments, {true, options.capture_output});
+    control.set_current(&child);
+    // Unpublished on every road out, so the window thread never reaches a dead child.
+    struct Unpublish {
+        RunControl& control;
+        ChildProcess* child;
+        ~Unpublish() { control.clear_current(child); }
+    } unpublish{control, &child};
+
+    JobResult result;
+    while (!control.cancel_requested()) {
+        const auto raw = child.read_error_line();
+        if (!raw) {
+            break;  // the stream has ended and the child has exited
+        }
+        const QString line = without_trailing_space(decode_utf8_lenient(*raw));
+        if (options.tail_size > 0) {
+            if (result.tail.size() >= options.tail_size) {
+                result.tail.removeFirst();
+            }
+            result.tail << line;
+        }
+        if (on_line) {
+            on_line(line);
+        }
+    }
+    const ChildResult ended = child.wait();
+    result.exit_code = ended.exit_code;
+    result.cancelled = control.cancel_requested();
+    result.standard_output = ended.standard_output;
+    return result;
+}
+
+}  // namespace vistrel

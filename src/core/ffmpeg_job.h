@@ -1,0 +1,37 @@
+// One FFmpeg or FFprobe child run to its end: error lines handed over as they come, the last
+// ones kept for a failure text, stopped through RunControl when the user cancels.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "core/run_control.h"
+
+namespace vistrel {
+
+struct JobOptions {
+    bool capture_output = false;  // standard output kept (FFprobe's JSON), else discarded
+    qsizetype tail_size = 15;     // error lines kept for the failure text
+};
+
+struct JobResult {
+    int exit_code = 0;  // -1 when the child crashed or was stopped
+    bool cancelled = false;
+    QStringList tail;  // the last error lines, trailing white space removed
+    QByteArray standard_output;
+
+    bool succeeded() const { return !cancelled && exit_code == 0; }
+};
+
+using LineHandler = std::function<void(const QString& line)>;
+
+// Runs `program` with `arguments` (no shell, hidden window), decodes each error line as UTF-8
+// and hands it to `on_line` before the next one is read. The child is published in `control`
+// while it runs, so Cancel stops it at once; reading ends at Cancel and the child is always
+// waited for. Throws PipelineError with the platform's text when it cannot be started.
+JobResult run_ffmpeg_job(RunControl& control, const QString& program, const QStringList& arguments,
+                         const LineHandler& on_line = {}, const JobOptions& options = {});
+
+}  // namespace vistrel

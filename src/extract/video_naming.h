@@ -1,0 +1,48 @@
+// Where a video's images go and the name they carry: the base name (sanitised, shortened to
+// the file system's limit, made unique within a batch) and the output folder.
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include "core/options.h"
+
+namespace vistrel {
+
+// The video's file name without its last extension, sanitised.
+QString video_base_name(const QString& video_path);
+
+// "{base name} - extracted images".
+QString output_folder_name(const QString& base_name);
+
+// `base_name` cut at a character boundary, just enough that every name a video's outputs can
+// take fits the file system's limit: the folder, temporary and final images, the contact sheet
+// and the review video with its list file. Trailing blanks and dots a cut exposes go too.
+QString fit_base_name(const QString& base_name);
+
+struct OutputNaming {
+    QString base_name;   // for the folder and every output name of the video
+    QString output_dir;  // not yet created
+    bool shortened = false;
+    QString taken_folder;  // the folder an earlier video of the batch already uses, if any
+
+    bool operator==(const OutputNaming&) const = default;
+};
+
+// One per batch. A video whose output folder an earlier video of the same batch already uses
+// gets the first variant "{base} (2)", "{base} (3)", ... that no earlier video uses, for its
+// folder and its image names. Only the batch decides, never what stands on disk, so a second
+// run over the same list gives the same names.
+class BatchOutputNames {
+  public:
+    OutputNaming assign(const OptionStore& options, const QString& video_path);
+
+  private:
+    QSet<QString> used_;
+};
+
+// Creates the folder with its parents; true when this call created it. Throws PipelineError
+// with the system's words when it cannot.
+bool create_output_dir(const QString& output_dir);
+
+}  // namespace vistrel
