@@ -165,6 +165,8 @@ TEST_F(BatchWindow, CancelDuringTheSecondOfThreeVideos) {
     EXPECT_EQ(summary.text, "Cancelled. Saved 1 JPG file(s) before stopping.");
     EXPECT_EQ(app->current_file_var(), "Batch cancelled");
     EXPECT_EQ(images_of("a").size(), 1);
+    // The stopped video's temporary images and the folder it made for them are gone.
+    EXPECT_FALSE(QDir(videos.filePath("b - extracted images")).exists());
     EXPECT_FALSE(QDir(videos.filePath("c - extracted images")).exists());
     EXPECT_TRUE(app->window().start_button->isEnabled());
 }
@@ -198,6 +200,8 @@ TEST_F(BatchWindow, ClosingTheWindowMidBatchStopsFFmpegAtOnce) {
     clock.start();
     EXPECT_TRUE(app->stop_batch_for_exit(std::chrono::milliseconds(900)));
     EXPECT_LT(clock.elapsed(), 1000);
+    // Nothing of the stopped run is left: not its temporary images, not the folder it made.
+    EXPECT_FALSE(QDir(videos.filePath("long - extracted images")).exists());
     // No FFmpeg is left writing images for that video.
     const QStringList before = images_of("long");
     QTest::qWait(600);

@@ -1,0 +1,53 @@
+#include "core/ffmpeg_job.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <thread>
+
+#include "core/errors.h"
+#include "support/qt_printers.h"
+
+namespace vistrel {
+namespace {
+
+// A child that writes its error output in pieces, a line split across two writes among them.
+const QString SHELL = QStringLiteral("/bin/sh");
+
+TEST(FFmpegJob, LinesComeInOrderAndTheTailKeepsTheLastOnes) {
+    RunControl control;
+    QStringList seen;
+    const JobResult result = run_ffmpeg_job(
+        control, SHELL,
+        {"-c", "{ printf 'one\\ntwo\\r'; printf 'thr'; sleep 0.1; printf 'ee  \\nfour'; } >&2; "
+               "printf json; exit 3"},
+        [&seen](const QString& line) { seen << line; }, {true, 2});
+    EXPECT_EQ(seen, QStringList({"one", "two", "three", "four"}));
+    EXPECT_EQ(result.tail, QStringList({"three", "four"}));
+    EXPECT_EQ(result.exit_code, 3);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.standard_output, "json");
+}
+
+TEST(FFmpegJob, CancelStopsTheChildAndAStartFailureThrows) {
+    RunControl control;
+    QElapsedTimer clock;
+    clock.start();
+    int lines = 0;
+    const JobResult result = run_ffmpeg_job(
+        control, SHELL, {"-c", "while :; do echo tick >&2; sleep 0.05; done"},
+        [&](const QString&) {
+            if (++lines == 3) {
+                std::thread([&control] { control.request_cancel(); }).join();
+            }
+        });
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(lines, 3);  // no line is handed over once Cancel was seen
+    EXPECT_LT(clock.elapsed(), 30'000);  // catches a hang only
+
+    EXPECT_THROW(run_ffmpeg_job(control, "/nonexistent/ffmpeg", {}), PipelineError);
+}
+
+}  // namespace
+}  // namespace vistrel
