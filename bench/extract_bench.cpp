@@ -1,6 +1,7 @@
 // Extraction benchmarks for bench/run.
 //   extract_bench runner_cpu CLIP   the runner's own CPU time against FFmpeg's while extracting
 //   extract_bench finalize DIR      finalize_filenames over 10,000 temporary images in DIR
+//   extract_bench interval_filter INTERVAL FPS   the exact interval filter, for FFmpeg runs
 // Prints "name value" lines.
 #include <sys/resource.h>
 
@@ -10,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "extract/extract_command.h"
 #include "extract/ffmpeg_runner.h"
 #include "extract/output_naming.h"
 #include "extract/video_naming.h"
@@ -82,6 +85,12 @@ int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "finalize") == 0) {
         return finalize(QString::fromLocal8Bit(argv[2]));
     }
-    std::fprintf(stderr, "usage: extract_bench runner_cpu CLIP | finalize DIR\n");
+    if (argc == 4 && std::strcmp(argv[1], "interval_filter") == 0) {
+        std::printf("%s\n", qPrintable(vistrel::interval_filter(std::atof(argv[2]), 0.0,
+                                                                std::atof(argv[3]), 0.0)));
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: extract_bench runner_cpu CLIP | finalize DIR | interval_filter N FPS\n");
     return 2;
 }
