@@ -34,26 +34,38 @@ QString interval_filter(double interval, double start, std::optional<double> fps
     }
     const QString f = number_text(*fps);
     const QString i = number_text(start);
-    // K(p): the frame image p shows, (start + p x interval) x fps rounded half to even, in the
-    // same double arithmetic as the frame number in its name.
-    const auto frame_of = [&](const QString& p) {
+    // A frame's place in frame numbers, u = (T + seek) x fps. Within a tenth of a frame of a
+    // whole number it is that number: container time bases round constant-rate frame times.
+    const auto frame_place = [&](const QString& time, int slot) {
+        return QStringLiteral(
+                   "st(%1,(%2+%3)*%4);"
+                   "st(%1,if(lt(abs(ld(%1)-round(ld(%1))),0.1),round(ld(%1)),ld(%1)));")
+            .arg(slot)
+            .arg(time, number_text(seek), f);
+    };
+    // Whether image p belongs to this frame rather than the one before: its place
+    // x = (start + p x interval) x fps lies past the midpoint c of the two frames, and at
+    // exactly the midpoint, when c + 0.5 is even. For frames one apart that is x rounded half
+    // to even >= this frame's number, the very rule of the frame number in the image's name.
+    const auto claims = [&](const QString& p) {
         return QStringLiteral(
                    "st(3,(%1+(%2)*%3)*%4);"
-                   "if(eq(ld(3)-floor(ld(3)),0.5),2*round(ld(3)/2),round(ld(3)))")
+                   "gt(ld(3),ld(2))+eq(ld(3),ld(2))*eq(mod(ld(2)+0.5,2),0)")
             .arg(i, p, n, f);
     };
-    // setpts moves frame j (its index from its time) to the slot of the first image p with
-    // K(p) >= j; the fps filter then fills each slot with the last frame placed at or before
-    // it, which is frame K(p) itself on constant-rate video, the nearest frame at or before
-    // it otherwise. Slots whose frame repeats (an interval shorter than a frame) get copies.
-    const QString slot = QStringLiteral(
-                             "st(0,round((T+%1)*%2));"
-                             "st(1,max(0,ceil(((ld(0)-0.5)/%2-%3)/%4)));"
-                             "while(gt(ld(1),0)*gte(%5,ld(0)),st(1,ld(1)-1));"
-                             "while(lt(%6,ld(0)),st(1,ld(1)+1));"
-                             "round(ld(1)*%4/TB)")
-                             .arg(number_text(seek), f, i, n, frame_of(QStringLiteral("ld(1)-1")),
-                                  frame_of(QStringLiteral("ld(1)")));
+    // setpts moves each frame to the slot of the first image it claims; the fps filter then
+    // fills each slot with the last frame placed at or before it: the nearest frame, which on
+    // constant-rate video is the frame its name gives. Slots whose frame repeats (an interval
+    // shorter than a frame) get copies. The first frame has no midpoint before it: slot 0.
+    const QString slot =
+        frame_place(QStringLiteral("T"), 0) + frame_place(QStringLiteral("PREV_INT"), 1) +
+        QStringLiteral(
+            "st(2,(ld(0)+ld(1))/2);"
+            "st(4,if(isnan(ld(2)),0,max(0,ceil((ld(2)/%1-%2)/%3))));"
+            "while(gt(ld(4),0)*(%4),st(4,ld(4)-1));"
+            "while(not(%5)*not(isnan(ld(2))),st(4,ld(4)+1));"
+            "round(ld(4)*%3/TB)")
+            .arg(f, i, n, claims(QStringLiteral("ld(4)-1")), claims(QStringLiteral("ld(4)")));
     return QStringLiteral("setpts='%1',fps=fps=1/%2:start_time=0").arg(slot, n);
 }
 

@@ -101,7 +101,7 @@ TEST_F(ExtractCommand, InOutBypassAndGpuCases) {
     auto args = args_after_exe(0.5, 92, true, 0.0, std::nullopt, 25.0);
     EXPECT_EQ(around(args, "-ss"), "0.0");
     EXPECT_LT(args.indexOf("-ss"), args.indexOf("-i"));
-    EXPECT_TRUE(around(args, "-vf").startsWith("setpts='st(0,round((T+0.0)*25.0));"));
+    EXPECT_TRUE(around(args, "-vf").startsWith("setpts='st(0,(T+0.0)*25.0);"));
     EXPECT_TRUE(around(args, "-vf").endsWith("',fps=fps=1/0.5:start_time=0"));
     EXPECT_EQ(around(args, "-frames:v"), "<none>");
 

@@ -177,6 +177,39 @@ TEST_F(Runner, IntervalImagesAreTheFramesTheirNamesGive) {
     }
 }
 
+TEST_F(Runner, OnVariableRateVideoEachImageIsTheFrameNearestItsTime) {
+    // Ten frames a second, every odd one 30 ms late: 0, 0.13, 0.2, 0.33, 0.4, 0.53, ...
+    const QString video = dir.filePath("uneven.mkv");
+    testing::make_test_video(
+        video, {"-f", "lavfi", "-i", "testsrc=s=160x120:r=10:d=4:decimals=2", "-vf",
+                "settb=1/1000,setpts='round((N/10+0.03*mod(N,2))/TB)'", "-fps_mode", "vfr",
+                "-enc_time_base", "1/1000", "-pix_fmt", "yuv420p"});
+    const auto frame_time = [](long long n) { return n / 10.0 + (n % 2 == 1 ? 0.03 : 0.0); };
+    options.set_text(Opt::output_format_var, "png");
+    const auto records = extract(video, 0.25);
+    ASSERT_EQ(records.size(), 16u);
+    std::vector<long long> nearest;
+    for (const ImageRecord& record : records) {
+        long long best = 0;
+        for (long long n = 1; n < 40; ++n) {
+            if (std::abs(frame_time(n) - record.seconds) <
+                std::abs(frame_time(best) - record.seconds)) {
+                best = n;
+            }
+        }
+        nearest.push_back(best);
+    }
+    // 0.75 s shows the frame at 0.73, not the one at 0.8 that rounding the frame number picks.
+    EXPECT_EQ(nearest[3], 7);
+    const auto reference = reference_frames(
+        video, std::set<long long>(nearest.begin(), nearest.end()), dir.filePath("reference"));
+    for (std::size_t p = 0; p < records.size(); ++p) {
+        EXPECT_EQ(QImage(records[p].path).convertToFormat(QImage::Format_RGB888),
+                  reference.at(nearest[p]))
+            << QFileInfo(records[p].path).fileName().toStdString();
+    }
+}
+
 TEST_F(Runner, IntervalImagesEndAtOut) {
     const QString video = dir.filePath("Twelve.mp4");
     testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=12:size=32x24:rate=25",
