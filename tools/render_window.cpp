@@ -1,4 +1,6 @@
 // Renders the main window to a PNG, for docs and visual review.
+// The size follows the screen: run it with QT_QPA_PLATFORM=offscreen:configfile=SCREEN.json
+// (tests/support/screens/) for a screen of a given size.
 // Usage: render_window OUTPUT.png                     the window as a user first sees it
 //        render_window OUTPUT.png TOOLS_DIR VIDEO...  after a real batch over the videos, with
 //                                                     FFmpeg 9 taken from TOOLS_DIR
@@ -70,8 +72,7 @@ int main(int argc, char* argv[]) {
         });
         poll->start(200);
     } else {
-        app.append_log(QStringLiteral("Batch started with 3 video(s)."));
-        QTimer::singleShot(300, grab);
+        QTimer::singleShot(300, grab);  // the window as it first opens, nothing added
     }
     application.exec();
     return status;

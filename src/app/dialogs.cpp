@@ -9,16 +9,27 @@
 
 namespace vistrel {
 
+std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, BoxKind kind, const QString& title,
+                                              const QString& text) {
+    const QMessageBox::Icon icon = kind == BoxKind::information ? QMessageBox::Information
+                                   : kind == BoxKind::warning   ? QMessageBox::Warning
+                                                                : QMessageBox::Critical;
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);  // before the text, so it is never taken for markup
+    box->setText(text);
+    return box;
+}
+
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    make_message_box(parent, BoxKind::information, title, text)->exec();
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    make_message_box(parent, BoxKind::warning, title, text)->exec();
 }
 
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    make_message_box(parent, BoxKind::error, title, text)->exec();
 }
 
 QStringList QtDialogs::choose_files(QWidget* parent, const QString& title,

@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace vistrel {
@@ -28,6 +30,12 @@ class Dialogs {
     // Opens an address in the desktop's browser; failures are not reported.
     virtual void open_url(const QString& url) = 0;
 };
+
+// A modal box that shows `text` as plain text: names, paths and FFmpeg's words are the user's
+// and the world's, never markup to render or images to load.
+enum class BoxKind { information, warning, error };
+std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, BoxKind kind, const QString& title,
+                                              const QString& text);
 
 // The real thing: Qt message boxes, the system's file dialogs, the desktop's browser.
 class QtDialogs final : public Dialogs {

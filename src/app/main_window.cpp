@@ -1,6 +1,9 @@
 // Layout of the main window: groups, rows, controls, texts, value lists and widths.
 #include "app/main_window.h"
 
+#include <QScreen>
+#include <QScrollArea>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -121,17 +124,31 @@ MainWindow::MainWindow(bool drop_available, QWidget* parent) : QWidget(parent) {
     main_layout->setContentsMargins(12, 12, 12, 12);
     main_layout->setSpacing(0);
 
+    // The three groups scroll when the screen is too small for them; the footer with Start
+    // and Cancel stays below the scrolling part, always in reach.
+    scroll_area = new QScrollArea(this);
+    scroll_area->setObjectName(QStringLiteral("main_scroll"));
+    scroll_area->setFrameShape(QFrame::NoFrame);
+    scroll_area->setWidgetResizable(true);
+    auto* content = new QWidget(scroll_area);
+    content->setObjectName(QStringLiteral("main_content"));
+    auto* content_layout = new QVBoxLayout(content);
+    content_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->setSpacing(0);
+
     build_settings_group();
     build_video_group(drop_available);
     build_progress_group();
     build_footer();
 
     // Only the "Video files" group takes up or gives back height when the window is resized.
-    main_layout->addWidget(settings_group, 0);
-    main_layout->addSpacing(10);
-    main_layout->addWidget(video_group, 1);
-    main_layout->addSpacing(10);
-    main_layout->addWidget(progress_group, 0);
+    content_layout->addWidget(settings_group, 0);
+    content_layout->addSpacing(10);
+    content_layout->addWidget(video_group, 1);
+    content_layout->addSpacing(10);
+    content_layout->addWidget(progress_group, 0);
+    scroll_area->setWidget(content);
+    main_layout->addWidget(scroll_area, 1);
     main_layout->addSpacing(10);
     main_layout->addWidget(footer_bar, 0);
     for (QWidget* fixed : {static_cast<QWidget*>(settings_group),
@@ -148,8 +165,26 @@ MainWindow::MainWindow(bool drop_available, QWidget* parent) : QWidget(parent) {
 
     apply_character_widths();
 
-    setMinimumSize(1560, 1020);
-    resize(1720, 1080);
+    fit_to_screen(screen() != nullptr ? screen()->availableGeometry().size() : QSize());
+}
+
+WindowSizes window_sizes_for(QSize available) {
+    const WindowSizes full{QSize(1720, 1080), QSize(1560, 1020)};
+    if (!available.isValid()) {
+        return full;
+    }
+    // The title bar and borders come on top of the window's own size.
+    const QSize room = available - WINDOW_FRAME_ALLOWANCE;
+    if (room.width() >= full.size.width() && room.height() >= full.size.height()) {
+        return full;
+    }
+    return {full.size.boundedTo(room), full.minimum.boundedTo(room)};
+}
+
+void MainWindow::fit_to_screen(QSize available) {
+    const WindowSizes sizes = window_sizes_for(available);
+    setMinimumSize(sizes.minimum);
+    resize(sizes.size);
 }
 
 void MainWindow::build_settings_group() {

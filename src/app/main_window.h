@@ -1,6 +1,7 @@
 // The main window's controls and layout. Behaviour lives in VistrelApp; this is the view.
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -15,13 +16,27 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace vistrel {
+
+// The window's size and minimum for a screen's available area: 1720 x 1080 and 1560 x 1020
+// where the area holds them with the window frame, else both fitted into it (the groups then
+// scroll).
+struct WindowSizes {
+    QSize size;
+    QSize minimum;
+};
+inline constexpr QSize WINDOW_FRAME_ALLOWANCE{16, 40};
+WindowSizes window_sizes_for(QSize available);
 
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
     explicit MainWindow(bool drop_available, QWidget* parent = nullptr);
+
+    // Sizes the window for a screen whose available area is `available` (see window_sizes_for).
+    void fit_to_screen(QSize available);
 
     // Runs when the window manager asks the window to close (title bar, system menu, Alt+F4).
     void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
@@ -30,6 +45,7 @@ class MainWindow : public QWidget {
     QGroupBox* video_group = nullptr;
     QGroupBox* progress_group = nullptr;
     QWidget* footer_bar = nullptr;
+    QScrollArea* scroll_area = nullptr;  // holds the three groups
 
     QComboBox* mode_combo = nullptr;
     QComboBox* scene_threshold_combo = nullptr;

@@ -93,7 +93,8 @@ QLabel, QCheckBox, QLineEdit, QComboBox { font-family: UI_FAMILIES; font-size: 1
 QPushButton, QListWidget, QLabel#drop_label { font-family: UI_FAMILIES; font-size: 10pt; }
 QGroupBox { font-family: TITLE_FAMILIES; font-size: 11pt; font-weight: 600; }
 QPlainTextEdit { font-family: LOG_FAMILIES; font-size: 10pt; }
-QWidget#main_frame, QWidget#settings_row, QWidget#footer_bar, QLabel, QCheckBox {
+QWidget#main_frame, QWidget#main_content, QScrollArea#main_scroll, QWidget#settings_row,
+QWidget#footer_bar, QLabel, QCheckBox {
     background-color: DARK_BG;
 }
 QGroupBox {

@@ -399,15 +399,8 @@ void VistrelApp::start_processing() {
     MainWindow& w = *window_;
     w.start_button->setEnabled(false);
     w.cancel_button->setEnabled(true);
-    for (QWidget* locked :
-         {static_cast<QWidget*>(w.interval_entry), static_cast<QWidget*>(w.output_format_combo),
-          static_cast<QWidget*>(w.mode_combo), static_cast<QWidget*>(w.gpu_check),
-          static_cast<QWidget*>(w.global_output_entry),
-          static_cast<QWidget*>(w.global_output_button)}) {
-        locked->setEnabled(false);
-    }
-    if (options_.text(Opt::output_format_var).toLower() == QLatin1String("jpg")) {
-        w.quality_percent_entry->setEnabled(false);
+    for (const BatchLock& lock : batch_locks()) {
+        lock.control->setEnabled(false);
     }
     set_progress(0);
     set_status(QStringLiteral("Starting..."));
@@ -459,6 +452,24 @@ bool VistrelApp::stop_batch_for_exit(std::chrono::milliseconds grace) {
     return true;
 }
 
+std::vector<VistrelApp::BatchLock> VistrelApp::batch_locks() {
+    MainWindow& w = *window_;
+    const auto always = [] { return true; };
+    const auto in_mode = [this](const char* mode) {
+        return [this, mode] { return options_.text(Opt::extract_mode_var) == QLatin1String(mode); };
+    };
+    const auto global_on = [this] { return options_.flag(Opt::global_output_var); };
+    // The quality entry is shown for JPG only, so locking it for every format changes nothing
+    // that can be seen.
+    return {{w.interval_entry, in_mode("interval")},
+            {w.output_format_combo, always},
+            {w.mode_combo, always},
+            {w.gpu_check, always},
+            {w.global_output_entry, global_on},
+            {w.global_output_button, global_on},
+            {w.quality_percent_entry, always}};
+}
+
 void VistrelApp::finish_processing() {
     MainWindow& w = *window_;
     is_processing_ = false;
@@ -467,13 +478,10 @@ void VistrelApp::finish_processing() {
     }
     w.start_button->setEnabled(true);
     w.cancel_button->setEnabled(false);
-    const QString mode = options_.text(Opt::extract_mode_var);
-    w.mode_combo->setEnabled(true);
-    w.scene_threshold_combo->setEnabled(mode == QLatin1String("scene cut detector"));
-    w.output_format_combo->setEnabled(true);
-    w.gpu_check->setEnabled(true);
-    w.interval_entry->setEnabled(mode == QLatin1String("interval"));
-    w.quality_percent_entry->setEnabled(true);
+    for (const BatchLock& lock : batch_locks()) {
+        lock.control->setEnabled(lock.enabled_when_idle());
+    }
+    update_mode_ui();
     toggle_global_output();
     update_quality_ui();
     update_contact_sheet_ui();

@@ -9,9 +9,11 @@ class QMimeData;
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/options.h"
 #include "core/progress_channel.h"
@@ -104,6 +106,14 @@ class VistrelApp : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The controls that shape the extraction command: one table locks them at Start and
+    // restores each by its rule at the end, so the two cannot drift apart.
+    struct BatchLock {
+        QWidget* control;
+        std::function<bool()> enabled_when_idle;
+    };
+    std::vector<BatchLock> batch_locks();
+
     void connect_handlers();
     void apply_progress_message(const ProgressMessage& message);
 

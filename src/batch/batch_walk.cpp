@@ -42,16 +42,13 @@ void process_batch(const EngineContext& context, const VideoList& videos,
         if (context.run_control.cancel_requested()) {
             const QString message =
                 QStringLiteral("Cancelled. Saved %1 %2 file(s) before stopping.")
-                    .arg(saved)
-                    .arg(format);
+                    .arg(QString::number(saved), format);
             queue_status(progress, message);
             queue_current_file(progress, QStringLiteral("Batch cancelled"));
             queue_done_message(progress, QStringLiteral("Cancelled"), message);
         } else {
             QString message = QStringLiteral("Done. Saved %1 %2 file(s) from %3 video(s).")
-                                  .arg(saved)
-                                  .arg(format)
-                                  .arg(total);
+                                  .arg(QString::number(saved), format, QString::number(total));
             if (!failures.isEmpty()) {
                 message += QStringLiteral("\n\nFailures:\n") + failures.join(QLatin1Char('\n'));
             }

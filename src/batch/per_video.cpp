@@ -55,8 +55,7 @@ int extract_one_video(const EngineContext& context, const QString& video_path,
         const QStringList existing = get_existing_final_files(output_dir, format);
         if (!existing.isEmpty()) {
             queue_log(progress, QStringLiteral("%1: reusing %2 existing extracted file(s)")
-                                    .arg(file_name)
-                                    .arg(existing.size()));
+                                    .arg(file_name, QString::number(existing.size())));
             const ImageTiming timing{start, {}, arguments.interval, metadata.fps};
             review(base_name,
                    records_by_position(existing, timing, options.text(Opt::extract_mode_var)), {});
@@ -98,9 +97,7 @@ int extract_one_video(const EngineContext& context, const QString& video_path,
         if (const auto count = attempt(true, run)) {
             if (*count >= 0) {
                 report(QStringLiteral("%1: done with GPU, saved %2 %3 file(s)")
-                           .arg(file_name)
-                           .arg(*count)
-                           .arg(format_upper),
+                           .arg(file_name, QString::number(*count), format_upper),
                        false);
             }
             return *count;
@@ -110,9 +107,7 @@ int extract_one_video(const EngineContext& context, const QString& video_path,
     if (const auto count = attempt(false, run)) {
         if (*count >= 0) {
             report(QStringLiteral("%1: done on CPU, saved %2 %3 file(s)")
-                       .arg(file_name)
-                       .arg(*count)
-                       .arg(format_upper),
+                       .arg(file_name, QString::number(*count), format_upper),
                    false);
         }
         return *count;
@@ -147,8 +142,8 @@ int run_one_video(const EngineContext& context, const QString& video_path,
     }
     const QString file_name = QFileInfo(video_path).fileName();
     queue_current_file(
-        progress,
-        QStringLiteral("Processing %1/%2: %3").arg(file_index).arg(total_files).arg(file_name));
+        progress, QStringLiteral("Processing %1/%2: %3")
+                      .arg(QString::number(file_index), QString::number(total_files), file_name));
 
     const OutputNaming naming = names.assign(options, video_path);
     const QString folder_name = QFileInfo(naming.output_dir).fileName();

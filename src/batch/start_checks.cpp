@@ -1,12 +1,12 @@
 // Start checks.
 #include "batch/start_checks.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "core/errors.h"
 #include "core/platform.h"
 #include "extract/time_values.h"
+#include "extract/video_naming.h"
 
 namespace vistrel {
 
@@ -101,17 +101,8 @@ StartDecision check_start(const StartInputs& inputs) {
     if (arguments.in_sec && arguments.out_sec && *arguments.out_sec <= *arguments.in_sec) {
         return fail(error(in_out_title, QStringLiteral("Out time must be greater than In time.")));
     }
-    if (options.flag(Opt::global_output_var)) {
-        const QString folder = options.text(Opt::global_output_path_var).trimmed();
-        if (folder.isEmpty()) {
-            return fail(
-                error(QStringLiteral("Missing folder"),
-                      QStringLiteral("Choose a global output folder or uncheck the option.")));
-        }
-        if (!QFileInfo::exists(folder)) {
-            return fail(error(QStringLiteral("Missing folder"),
-                              QStringLiteral("The selected global output folder does not exist.")));
-        }
+    if (const auto problem = global_output_folder_problem(options)) {
+        return fail(error(QStringLiteral("Missing folder"), *problem));
     }
     return decision;
 }

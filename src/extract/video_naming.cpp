@@ -63,7 +63,24 @@ QString fit_base_name(const QString& base_name) {
     return cut_to_fit(base_name, LONGEST_NAME_ENDING.size());
 }
 
+std::optional<QString> global_output_folder_problem(const OptionStore& options) {
+    if (!options.flag(Opt::global_output_var)) {
+        return std::nullopt;
+    }
+    const QString folder = options.text(Opt::global_output_path_var).trimmed();
+    if (folder.isEmpty()) {
+        return QStringLiteral("Choose a global output folder or uncheck the option.");
+    }
+    if (!QFileInfo(folder).isDir()) {
+        return QStringLiteral("The selected global output folder does not exist.");
+    }
+    return std::nullopt;
+}
+
 OutputNaming BatchOutputNames::assign(const OptionStore& options, const QString& video_path) {
+    if (const auto problem = global_output_folder_problem(options)) {
+        throw PipelineError(*problem);
+    }
     const QString parent = options.flag(Opt::global_output_var)
                                ? options.text(Opt::global_output_path_var).trimmed()
                                : QFileInfo(video_path).absolutePath();

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <optional>
 
 #include "core/options.h"
 
@@ -20,6 +21,11 @@ QString output_folder_name(const QString& base_name);
 // and the review video with its list file. Trailing blanks and dots a cut exposes go too.
 QString fit_base_name(const QString& base_name);
 
+// What is wrong with the global output folder when that option is on, in the words Start uses:
+// "Choose a global output folder or uncheck the option." for a blank path, "The selected global
+// output folder does not exist." when no folder stands there; nothing when all is well.
+std::optional<QString> global_output_folder_problem(const OptionStore& options);
+
 struct OutputNaming {
     QString base_name;   // for the folder and every output name of the video
     QString output_dir;  // not yet created
@@ -35,6 +41,8 @@ struct OutputNaming {
 // run over the same list gives the same names.
 class BatchOutputNames {
   public:
+    // Throws PipelineError with the global folder's problem, read now: the option can be
+    // ticked during a batch, and nothing may land in the working directory instead.
     OutputNaming assign(const OptionStore& options, const QString& video_path);
 
   private:

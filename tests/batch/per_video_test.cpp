@@ -194,6 +194,38 @@ TEST_F(PerVideo, LongNamesAreCutSoTheImagesGetTheirNames) {
     }
 }
 
+TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
+    context.ffmpeg_path = testing::ffmpeg9_wrapper();
+    context.ffprobe_path = testing::ffprobe9_wrapper();
+    options.set_flag(Opt::use_gpu_var, false);
+    for (const QString name :
+         {"clip%1x.mp4", "Interview%2C%20part%201.mp4", "a%%b.mp4", "x%L1y.mp4"}) {
+        const QString video = dir.filePath(name);
+        testing::make_test_video(
+            video,
+            {"-f", "lavfi", "-i", "testsrc=duration=2:size=32x24:rate=25", "-pix_fmt", "yuv420p"});
+        QStringList texts;
+        for (const bool bypass : {false, true}) {  // the extraction road, then the reuse road
+            options.set_flag(Opt::bypass_existing_var, bypass);
+            BatchOutputNames names;
+            EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names), 2);
+            for (const auto& message : progress.take_all()) {
+                if (message.action == "status" || message.action == "log" ||
+                    message.action == "current_file") {
+                    texts << std::get<QString>(message.value);
+                }
+            }
+        }
+        for (const QString& expected :
+             {"Processing 1/1: " + name, name + ": done on CPU, saved 2 JPG file(s)",
+              name + ": reusing 2 existing extracted file(s)",
+              name + ": reused existing JPG files"}) {
+            EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << "\n"
+                                                  << texts.join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {
     QFile blocker(dir.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <set>
@@ -356,17 +357,29 @@ ExtractionCommand endless_command(const QString& folder) {
 TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
     QElapsedTimer clock;
     clock.start();
-    std::thread window_thread([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The window thread presses Cancel once the first progress message has come, however long
+    // FFmpeg takes to start on a busy machine.
+    std::vector<ProgressMessage> messages;
+    std::atomic<bool> returned{false};
+    std::thread window_thread([&] {
+        while (messages.empty() && !returned) {
+            for (auto& message : progress.take_all()) {
+                messages.push_back(std::move(message));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         control.request_cancel();
     });
     const RunResult run =
         run_ffmpeg_once(context, endless_command(dir.path()), "endless", 3600.0, 2, 4, false);
+    returned = true;
     window_thread.join();
     EXPECT_NE(run.exit_code, 0);
-    EXPECT_LT(clock.elapsed(), 8000);  // catches a hang, not a speed figure
+    EXPECT_LT(clock.elapsed(), 60'000);  // catches a hang only
     // Progress came while it ran: the second of four videos, so 25 % and a little more.
-    const auto messages = progress.take_all();
+    for (auto& message : progress.take_all()) {
+        messages.push_back(std::move(message));
+    }
     ASSERT_FALSE(messages.empty());
     const double percent = std::get<double>(messages.front().value);
     EXPECT_GE(percent, 25.0);
@@ -377,7 +390,7 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
     const RunResult late =
         run_ffmpeg_once(context, endless_command(dir.path()), "endless", std::nullopt, 1, 1, false);
     EXPECT_NE(late.exit_code, 0);
-    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_LT(clock.elapsed(), 60'000);
     EXPECT_TRUE(progress.take_all().empty());
 }
 

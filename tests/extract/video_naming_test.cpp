@@ -61,6 +61,29 @@ TEST(VideoNaming, VideosOfOneNameInOneBatchGetVariants) {
               dir.filePath("all/clip (2) - extracted images"));
 }
 
+TEST(VideoNaming, AGlobalFolderTickedLaterIsCheckedAtTheMomentOfUse) {
+    QTemporaryDir dir;
+    OptionStore options;
+    options.set_flag(Opt::global_output_var, true);
+    const std::pair<QString, QString> cases[] = {
+        {"   ", "Choose a global output folder or uncheck the option."},
+        {dir.filePath("gone"), "The selected global output folder does not exist."},
+    };
+    for (const auto& [path, message] : cases) {
+        options.set_text(Opt::global_output_path_var, path);
+        EXPECT_EQ(global_output_folder_problem(options), message);
+        BatchOutputNames names;
+        try {
+            names.assign(options, dir.filePath("clip.mp4"));
+            FAIL() << path.toStdString();
+        } catch (const PipelineError& error) {
+            EXPECT_EQ(error.message(), message);
+        }
+    }
+    options.set_text(Opt::global_output_path_var, dir.path());
+    EXPECT_EQ(global_output_folder_problem(options), std::nullopt);
+}
+
 TEST(VideoNaming, LongNamesAreCutToFitEveryOutputName) {
     const QString longest_ending = "_review_h265_vertical_centercrop_24fps.mp4";
     const QString japanese =

@@ -38,9 +38,12 @@ std::optional<QString> RecordingDialogs::choose_folder(QWidget*, const QString& 
     if (folder_answers.empty()) {
         return std::nullopt;
     }
-    auto answer = folder_answers.front();
+    // Unwrapped before the pop: GCC 12 at -O2 takes a copied optional<QString> for uninitialised.
+    const std::optional<QString>& next = folder_answers.front();
+    const QString folder = next.value_or(QString());
+    const bool chosen = next.has_value();
     folder_answers.pop_front();
-    return answer;
+    return chosen ? std::optional<QString>(folder) : std::nullopt;
 }
 
 void RecordingDialogs::open_url(const QString& url) {

@@ -1,0 +1,97 @@
+// The main window on the screen the offscreen platform was given (see tests/CMakeLists.txt):
+// every control in reach, the footer always visible.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/vistrel_app.h"
+#include "support/qt_printers.h"
+#include "support/recording_dialogs.h"
+
+namespace vistrel {
+namespace {
+
+QRect rect_in(const QWidget* widget, const QWidget* ancestor) {
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+TEST(SmallScreen, EveryControlCanBeReachedAndTheFooterStaysInView) {
+    QTemporaryDir dir;
+    testing::RecordingDialogs dialogs;
+    VistrelApp app(AppEnvironment{dir.path(), dir.path(), true}, dialogs);
+    MainWindow& w = app.window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QSize available = w.screen()->availableGeometry().size();
+    SCOPED_TRACE(QStringLiteral("screen %1x%2")
+                     .arg(available.width())
+                     .arg(available.height())
+                     .toStdString());
+
+    if (available.width() >= 1736 && available.height() >= 1120) {
+        EXPECT_EQ(w.size(), QSize(1720, 1080));
+        EXPECT_EQ(w.minimumSize(), QSize(1560, 1020));
+    } else {
+        // The window and its frame fit the screen; so does its minimum.
+        EXPECT_LE(w.width() + WINDOW_FRAME_ALLOWANCE.width(), available.width());
+        EXPECT_LE(w.height() + WINDOW_FRAME_ALLOWANCE.height(), available.height());
+        EXPECT_LE(w.minimumWidth() + WINDOW_FRAME_ALLOWANCE.width(), available.width());
+        EXPECT_LE(w.minimumHeight() + WINDOW_FRAME_ALLOWANCE.height(), available.height());
+    }
+
+    // The footer lies wholly inside the window, whatever the scroll position.
+    for (const QPushButton* button :
+         {w.start_button, w.cancel_button, w.about_button, w.quit_button, w.paypal_button}) {
+        EXPECT_TRUE(w.rect().contains(rect_in(button, &w))) << button->text().toStdString();
+    }
+
+    // Every control of the scrolling part can be brought into view.
+    QWidget* viewport = w.scroll_area->viewport();
+    const std::vector<QWidget*> controls = {
+        w.mode_combo,           w.interval_entry,   w.global_output_entry,
+        w.global_output_button, w.add_files_button, w.listbox,
+        w.progress_bar,         w.status_label,     w.log_text};
+    for (QWidget* control : controls) {
+        // Scrolled as a user would until the whole control shows (where it can).
+        const QRect place = rect_in(control, w.scroll_area->widget());
+        const auto scroll_to = [](QScrollBar* bar, int start, int end, int visible) {
+            if (end > bar->value() + visible) {
+                bar->setValue(end - visible);
+            }
+            if (start < bar->value()) {
+                bar->setValue(start);
+            }
+        };
+        scroll_to(w.scroll_area->verticalScrollBar(), place.top(), place.bottom() + 1,
+                  viewport->height());
+        scroll_to(w.scroll_area->horizontalScrollBar(), place.left(), place.right() + 1,
+                  viewport->width());
+        QApplication::processEvents();
+        const QRect shown = rect_in(control, viewport).intersected(viewport->rect());
+        const std::string which = control->metaObject()->className();
+        EXPECT_FALSE(shown.isEmpty()) << which;
+        if (control->width() <= viewport->width() && control->height() <= viewport->height()) {
+            EXPECT_EQ(shown.size(), control->size()) << which;
+        }
+    }
+    const bool scrolls = w.scroll_area->verticalScrollBar()->maximum() > 0 ||
+                         w.scroll_area->horizontalScrollBar()->maximum() > 0;
+    EXPECT_EQ(scrolls, available.height() < 1120 || available.width() < 1736);
+}
+
+}  // namespace
+}  // namespace vistrel
