@@ -227,11 +227,12 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
 }
 
 TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {
-    QFile blocker(dir.filePath("file"));
+    // A file already stands where the folder would go.
+    QFile blocker(dir.filePath("clip - extracted images"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    options.set_flag(Opt::global_output_var, true);
-    options.set_text(Opt::global_output_path_var, dir.filePath("file"));
-    EXPECT_TRUE(failure_of(dir.filePath("clip.mp4")).contains("clip - extracted images"));
+    const QString failure = failure_of(dir.filePath("clip.mp4"));
+    EXPECT_TRUE(failure.contains("clip - extracted images")) << failure.toStdString();
+    EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());  // and it is left alone
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(VideoNaming, VideosOfOneNameInOneBatchGetVariants) {
 
     // One global folder: same-named videos from different folders part too.
     options.set_flag(Opt::global_output_var, true);
+    QDir().mkpath(dir.filePath("all"));
     options.set_text(Opt::global_output_path_var, "  " + dir.filePath("all") + "  ");
     BatchOutputNames names;
     EXPECT_EQ(names.assign(options, a + "/clip.mp4").output_dir,
