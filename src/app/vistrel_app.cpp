@@ -440,7 +440,7 @@ bool VistrelApp::stop_batch_for_exit(std::chrono::milliseconds grace) {
     if (!worker_.joinable()) {
         return true;
     }
-    run_control_.request_cancel();
+    run_control_.request_exit();
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (worker_running_ && std::chrono::steady_clock::now() < deadline) {
         QThread::msleep(10);

@@ -9,8 +9,10 @@ namespace vistrel {
 inline const QString APP_VERSION = QStringLiteral("v2.0");
 inline const QString APP_TITLE = QStringLiteral("Vistrel ") + APP_VERSION;
 inline const QString SETTINGS_FILE = QStringLiteral("vistrel_settings.json");
-inline const QString APP_BRAND =
-    QStringLiteral("by The Vistrel Team - Vistrel Studio - https://vistrel.org");
+inline const QString APP_MAKER = QStringLiteral("The Vistrel Team");
+inline const QString APP_STUDIO = QStringLiteral("Vistrel Studio");
+inline const QString APP_BRAND = QStringLiteral("by ") + APP_MAKER + QStringLiteral(" - ") +
+                                 APP_STUDIO + QStringLiteral(" - https://vistrel.org");
 inline const QString PAYPAL_URL = QStringLiteral("https://www.paypal.com/paypalme/vistrel");
 
 inline const QString APP_ABOUT =

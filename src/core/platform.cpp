@@ -95,6 +95,12 @@ bool file_names_ignore_case() {
     return true;
 }
 
+std::optional<QString> system_font_file(const QString& file_name) {
+    const QString folder = qEnvironmentVariable("WINDIR", QStringLiteral("C:/Windows"));
+    const QString path = folder + QStringLiteral("/Fonts/") + file_name;
+    return QFile::exists(path) ? std::optional(path) : std::nullopt;
+}
+
 void enable_windows_dpi_awareness() {
     // SetProcessDpiAwareness lives in shcore (Windows 8.1+); older systems only have the
     // user32 call. Result codes are ignored: a blurry window is better than none.
@@ -179,6 +185,10 @@ qsizetype file_name_length(const QString& name) {
 
 bool file_names_ignore_case() {
     return false;
+}
+
+std::optional<QString> system_font_file(const QString&) {
+    return std::nullopt;
 }
 
 void enable_windows_dpi_awareness() {}

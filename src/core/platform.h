@@ -44,6 +44,10 @@ qsizetype file_name_length(const QString& name);
 // Whether two names that differ only in letter case name the same file.
 bool file_names_ignore_case();
 
+// A font file in the system's font folder by bare name ("arial.ttf") where fonts are looked up
+// by file (Windows); nothing elsewhere, where fontconfig finds fonts by family.
+std::optional<QString> system_font_file(const QString& file_name);
+
 // Per-monitor DPI awareness on Windows; does nothing elsewhere. Failures are ignored.
 void enable_windows_dpi_awareness();
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "core/child_process.h"
 
@@ -19,6 +20,28 @@ class RunControl {
         }
     }
     void clear_cancel() { cancel_requested_ = false; }
+
+    // Window closing: Cancel, and the children of the controls that follow this one stop too
+    // (the review outputs run theirs under a control of their own, which Cancel leaves alone).
+    void request_exit() {
+        request_cancel();
+        std::lock_guard lock(mutex_);
+        exit_requested_ = true;
+        for (RunControl* follower : followers_) {
+            follower->request_cancel();
+        }
+    }
+    void follow_exit(RunControl* follower) {
+        std::lock_guard lock(mutex_);
+        followers_.push_back(follower);
+        if (exit_requested_) {
+            follower->request_cancel();
+        }
+    }
+    void unfollow_exit(RunControl* follower) {
+        std::lock_guard lock(mutex_);
+        std::erase(followers_, follower);
+    }
     bool cancel_requested() const { return cancel_requested_; }
 
     // Worker: publishes the child before reading from it. A child started after Cancel was
@@ -41,6 +64,8 @@ class RunControl {
     std::atomic<bool> cancel_requested_{false};
     std::mutex mutex_;
     ChildProcess* current_ = nullptr;
+    bool exit_requested_ = false;
+    std::vector<RunControl*> followers_;
 };
 
 }  // namespace vistrel

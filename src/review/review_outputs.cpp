@@ -1,10 +1,54 @@
-// Review outputs. The contact sheet and the review video are built in their own changes; until
-// then these entry points make nothing, so a batch with the options ticked simply skips them.
+// Review outputs made from a video's final images. The review video is built in its own change;
+// until then its entry point makes nothing.
 #include "review/review_outputs.h"
+
+#include <QDir>
+
+#include "review/contact_sheet.h"
 
 namespace vistrel {
 
-void maybe_generate_contact_sheet(const EngineContext&, const ReviewInputs&) {}
+void maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs) {
+    const OptionStore& options = context.options;
+    if (!options.flag(Opt::generate_contact_sheet_var)) {
+        return;
+    }
+    if (inputs.images.empty()) {
+        queue_log(
+            context.progress,
+            inputs.file_name + QStringLiteral(": no final files available for contact sheet"));
+        return;
+    }
+    // Cancel lets a sheet under way finish; closing the window stops its FFmpeg previews.
+    RunControl previews;
+    context.run_control.follow_exit(&previews);
+    struct Unfollow {
+        RunControl& control;
+        RunControl* follower;
+        ~Unfollow() { control.unfollow_exit(follower); }
+    } unfollow{context.run_control, &previews};
+    try {
+        const QString folder = get_contact_sheet_output_dir(options, inputs.video_path);
+        const ContactSheetFiles files =
+            generate_contact_sheet(options, previews, context.ffmpeg_path, folder, inputs.base_name,
+                                   build_contact_sheet_items(options, inputs.images));
+        const QString suffix = files.pdf ? QStringLiteral(" with PDF") : QString();
+        queue_status(context.progress, inputs.file_name +
+                                           QStringLiteral(": contact sheet saved in destination "
+                                                          "folder") +
+                                           suffix);
+        queue_log(context.progress,
+                  QStringLiteral("Contact sheet: ") + QDir::toNativeSeparators(files.page));
+        if (files.pdf) {
+            queue_log(context.progress,
+                      QStringLiteral("PDF: ") + QDir::toNativeSeparators(*files.pdf));
+        }
+    } catch (const std::exception& error) {
+        queue_status(context.progress, inputs.file_name + QStringLiteral(": contact sheet failed"));
+        queue_log(context.progress, QStringLiteral("%1: contact sheet failed (%2)")
+                                        .arg(inputs.file_name, QString::fromUtf8(error.what())));
+    }
+}
 
 void maybe_generate_review_video(const EngineContext&, const ReviewInputs&) {}
 

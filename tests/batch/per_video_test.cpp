@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -224,6 +225,45 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
                                                   << texts.join('\n').toStdString();
         }
     }
+}
+
+TEST_F(PerVideo, ContactSheetsAreMadeAndReportedOnBothRoads) {
+    context.ffmpeg_path = testing::ffmpeg9_wrapper();
+    context.ffprobe_path = testing::ffprobe9_wrapper();
+    options.set_flag(Opt::use_gpu_var, false);
+    options.set_flag(Opt::generate_contact_sheet_var, true);
+    options.set_flag(Opt::contact_sheet_pdf_var, true);
+    const QString video = dir.filePath("Holiday.mp4");
+    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=25",
+                                     "-pix_fmt", "yuv420p"});
+    for (const bool bypass : {false, true}) {  // extracted, then reused
+        options.set_flag(Opt::bypass_existing_var, bypass);
+        BatchOutputNames names;
+        EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names), 3);
+        QStringList texts;
+        for (const auto& message : progress.take_all()) {
+            if (message.action == "status" || message.action == "log") {
+                texts << std::get<QString>(message.value);
+            }
+        }
+        EXPECT_TRUE(
+            texts.contains("Holiday.mp4: contact sheet saved in destination folder with PDF"))
+            << texts.join('\n').toStdString();
+        EXPECT_TRUE(texts.contains("Contact sheet: " + dir.filePath("Holiday_contactsheet.jpg")));
+        EXPECT_TRUE(texts.contains("PDF: " + dir.filePath("Holiday_contactsheet.pdf")));
+    }
+    // Three images in one row of three on the medium page, beside the video.
+    EXPECT_EQ(QImage(dir.filePath("Holiday_contactsheet.jpg")).size(),
+              QSize(2400, 120 + 56 + 419 + 54 + 100));
+
+    // A video whose run wrote no image says so in the log.
+    const QString empty = dir.filePath("Empty.mp4");
+    testing::make_test_video(empty, {"-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=25",
+                                     "-pix_fmt", "yuv420p"});
+    options.set_flag(Opt::bypass_existing_var, false);
+    BatchOutputNames names;
+    EXPECT_EQ(run_one_video(context, empty, {1.0, 92, 5.0, {}}, 1, 1, names), 0);
+    EXPECT_TRUE(logged().contains("Empty.mp4: no final files available for contact sheet"));
 }
 
 TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {

@@ -1,0 +1,91 @@
+// The contact sheet: one page per video of labelled thumbnails of its final images, written as
+// JPEG (PNG when the JPEG cannot be written) and, on request, as a one-page PDF.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/options.h"
+#include "core/run_control.h"
+#include "extract/output_naming.h"
+
+namespace vistrel {
+
+struct ContactSheetItem {
+    QString path;
+    double time_seconds = 0;
+    QString label;
+
+    bool operator==(const ContactSheetItem&) const = default;
+};
+
+// The page width for the size preset: small 1600, medium 2400, large 3600, custom 1200..8000.
+int get_contact_sheet_target_width(const OptionStore& options);
+
+// "{file name without extension} | {HH:MM:SS.mmm}", each part by its option; may be empty.
+QString contact_sheet_text_for_file(const OptionStore& options, const QString& image_path,
+                                    std::optional<double> time);
+
+// One item per final image, in order, with the time its name was made from.
+std::vector<ContactSheetItem> build_contact_sheet_items(const OptionStore& options,
+                                                        const std::vector<ImageRecord>& images);
+
+// The page's arithmetic for `count` items on a page `width` wide.
+struct ContactSheetLayout {
+    int columns = 1;
+    int margin = 0;
+    int padding = 0;
+    int thumb_width = 0;
+    int thumb_height = 0;
+    int label_band = 0;
+    int rows = 0;
+    int footer = 0;
+    int width = 0;
+    int height = 0;
+    int title_font_px = 0;
+    int text_font_px = 0;
+
+    QPoint cell(int index) const;
+    int credit_y() const;
+    bool operator==(const ContactSheetLayout&) const = default;
+};
+ContactSheetLayout contact_sheet_layout(int count, int width, bool labelled);
+
+// The global output folder when that option is on, else the source video's folder; created.
+// Throws PipelineError with the system's words.
+QString get_contact_sheet_output_dir(const OptionStore& options, const QString& video_path);
+// "{base}_contactsheet.jpg" and "{base}_contactsheet.pdf" in `folder`, created if missing.
+std::pair<QString, QString> get_review_output_paths(const QString& folder,
+                                                    const QString& base_name);
+
+// A JPEG copy of `image` no wider than `width` at `preview_path`: JPG and PNG through Qt
+// (decoded at reduced scale), every other format through FFmpeg, stoppable through `control`.
+// Throws PipelineError with FFmpeg's words or the image's problem.
+QString create_preview_for_contact_sheet(RunControl& control, const std::optional<QString>& ffmpeg,
+                                         const QString& image, const QString& preview_path,
+                                         int width);
+
+struct ContactSheetFiles {
+    QString page;                // the JPEG, or the PNG written instead
+    std::optional<QString> pdf;  // absent when not asked for or when it could not be written
+};
+
+// Writes the page: JPEG at quality 94, PNG beside it when the JPEG cannot be written, then the
+// PDF at 200 pixels per inch when `with_pdf`. Files are written whole or not at all. Throws
+// PipelineError when neither JPEG nor PNG can be written.
+ContactSheetFiles save_contact_sheet(const QImage& page, const QString& jpeg_path,
+                                     const QString& pdf_path, bool with_pdf);
+
+// Composes and writes the page for `items` (at least one). Cancel does not stop it; closing the
+// window (`RunControl::request_exit`) stops a preview's FFmpeg at once. The previews' temporary
+// folder is removed on every path. Throws PipelineError on any failure but the PDF's.
+ContactSheetFiles generate_contact_sheet(const OptionStore& options, RunControl& control,
+                                         const std::optional<QString>& ffmpeg,
+                                         const QString& folder, const QString& base_name,
+                                         const std::vector<ContactSheetItem>& items);
+
+}  // namespace vistrel
