@@ -17,7 +17,8 @@ int main(int argc, char* argv[]) {
     const QDir images(QString::fromLocal8Bit(argv[1]));
     std::vector<vistrel::ImageRecord> records;
     double seconds = 0;
-    for (const QString& name : images.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+    for (const QString& name :
+         images.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
         records.push_back({images.filePath(name), seconds, 0});
         seconds += 5;
     }

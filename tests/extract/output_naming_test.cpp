@@ -63,6 +63,11 @@ TEST(ImageTimeRule, ModesAndFrameNumbers) {
     EXPECT_EQ(seconds_to_filename_tc(2002.0 / 30000.0), "00-00-00-067");
     // The interval applies only in interval mode; elsewhere 1/fps spacing.
     check({0, {}, 5.0, 25.0}, "scene cut detector", {{0, 0}, {0.04, 1}});
+
+    // Reused images of a scene-cut batch have no shot times: the rule's fps case gives them.
+    EXPECT_EQ(records_by_position({"/o/a.jpg", "/o/b.jpg"}, {2, {}, std::nullopt, 25.0},
+                                  "scene cut detector"),
+              (std::vector<ImageRecord>{{"/o/a.jpg", 2.0, 50}, {"/o/b.jpg", 2.04, 51}}));
 }
 
 TEST(NameParts, OutputStemFollowsTheNamingOptions) {
