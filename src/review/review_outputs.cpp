@@ -1,10 +1,11 @@
-// Review outputs made from a video's final images. The review video is built in its own change;
-// until then its entry point makes nothing.
+// Review outputs made from a video's final images, each reported in the status line and the log,
+// neither failing the video.
 #include "review/review_outputs.h"
 
 #include <QDir>
 
 #include "review/contact_sheet.h"
+#include "review/review_video.h"
 
 namespace vistrel {
 
@@ -50,6 +51,42 @@ void maybe_generate_contact_sheet(const EngineContext& context, const ReviewInpu
     }
 }
 
-void maybe_generate_review_video(const EngineContext&, const ReviewInputs&) {}
+void maybe_generate_review_video(const EngineContext& context, const ReviewInputs& inputs) {
+    const OptionStore& options = context.options;
+    if (!options.flag(Opt::generate_review_video_var)) {
+        return;
+    }
+    if (inputs.images.empty()) {
+        queue_log(context.progress,
+                  inputs.file_name + QStringLiteral(": no final files available for review video"));
+        return;
+    }
+    // As with the sheet: Cancel lets the encode finish, closing the window stops it.
+    RunControl encoder;
+    context.run_control.follow_exit(&encoder);
+    struct Unfollow {
+        RunControl& control;
+        RunControl* follower;
+        ~Unfollow() { control.unfollow_exit(follower); }
+    } unfollow{context.run_control, &encoder};
+    QStringList images;
+    for (const ImageRecord& image : inputs.images) {
+        images << image.path;
+    }
+    try {
+        const QString output = generate_review_video(options, context.progress, encoder,
+                                                     context.ffmpeg_path, context.ffmpeg_runtime,
+                                                     inputs.video_path, inputs.base_name, images);
+        queue_status(
+            context.progress,
+            inputs.file_name + QStringLiteral(": review video created next to source video"));
+        queue_log(context.progress,
+                  QStringLiteral("Review video: ") + QDir::toNativeSeparators(output));
+    } catch (const std::exception& error) {
+        queue_status(context.progress, inputs.file_name + QStringLiteral(": review video failed"));
+        queue_log(context.progress, QStringLiteral("%1: review video failed (%2)")
+                                        .arg(inputs.file_name, QString::fromUtf8(error.what())));
+    }
+}
 
 }  // namespace vistrel

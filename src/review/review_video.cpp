@@ -1,0 +1,154 @@
+// Review video.
+#include "review/review_video.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "core/errors.h"
+#include "core/ffmpeg_job.h"
+#include "core/platform.h"
+
+namespace vistrel {
+
+namespace {
+
+const QString VERTICAL_MODE = QStringLiteral("vertical 1080x1920 autocrop");
+const QString CENTRE_CROP =
+    QStringLiteral("scale=1080:1920:force_original_aspect_ratio=increase,crop=1080:1920");
+constexpr qsizetype ERROR_TAIL_CHARACTERS = 600;
+
+std::optional<long long> whole_number(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const long long value = text.trimmed().toLongLong(&ok);
+    return whole.match(text.trimmed()).hasMatch() && ok ? std::optional(value) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> get_review_video_width(const OptionStore& options) {
+    const QString text = options.text(Opt::review_video_width_var).trimmed();
+    if (text == VERTICAL_MODE) {
+        return std::nullopt;
+    }
+    const auto width = whole_number(text);
+    return width && (*width == 800 || *width == 1280 || *width == 1920 || *width == 3840)
+               ? static_cast<int>(*width)
+               : 1280;
+}
+
+int get_review_video_fps(const OptionStore& options) {
+    const auto fps = whole_number(options.text(Opt::review_video_fps_var));
+    for (const int allowed : {1, 2, 4, 8, 12, 24}) {
+        if (fps == allowed) {
+            return allowed;
+        }
+    }
+    return 8;
+}
+
+std::pair<QString, QString> build_vertical_review_filter(const OptionStore& options,
+                                                         ProgressChannel& progress,
+                                                         const QStringList&) {
+    if (options.text(Opt::review_video_crop_mode_var).trimmed().toLower() ==
+        QLatin1String("face detect")) {
+        queue_log(progress, QStringLiteral("OpenCV not installed, falling back to center crop for "
+                                           "vertical review video."));
+    }
+    return {CENTRE_CROP, QStringLiteral("vertical_centercrop")};
+}
+
+QByteArray review_concat_list(const QStringList& images, int fps) {
+    const QByteArray end = platform_line_end();
+    const QByteArray duration =
+        QByteArrayLiteral("duration ") + QByteArray::number(1.0 / fps, 'f', 6) + end;
+    QByteArray list;
+    const auto file_line = [&](const QString& image) {
+        const QString resolved = QFileInfo(image).canonicalFilePath();
+        const QString path = QDir::toNativeSeparators(
+            resolved.isEmpty() ? QFileInfo(image).absoluteFilePath() : resolved);
+        // A line break would end the directive and let the rest of the name act as another.
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+            throw PipelineError(
+                QStringLiteral("An image path holds a line break, which the review video's list "
+                               "cannot carry: %1")
+                    .arg(QFileInfo(image).fileName().simplified()));
+        }
+        QString quoted = path;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        return QByteArrayLiteral("file '") + quoted.toUtf8() + QByteArrayLiteral("'") + end;
+    };
+    for (const QString& image : images) {
+        list += file_line(image) + duration;
+    }
+    if (!images.isEmpty()) {
+        list += file_line(images.last());
+    }
+    return list;
+}
+
+QString generate_review_video(const OptionStore& options, ProgressChannel& progress,
+                              RunControl& control, const std::optional<QString>& ffmpeg,
+                              const std::optional<FFmpegRuntime>& runtime,
+                              const QString& video_path, const QString& base_name,
+                              const QStringList& images) {
+    const int fps = get_review_video_fps(options);
+    const std::optional<int> width = get_review_video_width(options);
+    const auto [filter, label] = width ? std::pair(QStringLiteral("scale=%1:-2").arg(*width),
+                                                   QStringLiteral("%1px").arg(*width))
+                                       : build_vertical_review_filter(options, progress, images);
+    const QDir folder = QFileInfo(video_path).absoluteDir();
+    const QString output = folder.filePath(
+        QStringLiteral("%1_review_h265_%2_%3fps.mp4").arg(base_name, label, QString::number(fps)));
+    const QString list_path = folder.filePath(QStringLiteral(".%1_concat.txt").arg(base_name));
+
+    const QByteArray list = review_concat_list(images, fps);
+    {
+        QSaveFile file(list_path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size() || !file.commit()) {
+            throw PipelineError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(list_path),
+                                                             file.errorString()));
+        }
+    }
+    struct RemoveList {
+        QString path;
+        ~RemoveList() { QFile::remove(path); }
+    } remove_list{list_path};
+
+    if (!ffmpeg) {
+        throw PipelineError(QStringLiteral("FFmpeg was not found"));
+    }
+    const auto candidates =
+        runtime ? review_encoder_candidates(*runtime)
+                : std::vector<std::pair<QString, QStringList>>{{QStringLiteral("libx265"), {}}};
+    QStringList failures;
+    for (const auto& [encoder, encoder_options] : candidates) {
+        QStringList arguments = {"-y",     "-hide_banner", "-loglevel", "error", "-f",
+                                 "concat", "-safe",        "0",         "-i",    list_path,
+                                 "-vf",    filter,         "-an",       "-c:v",  encoder};
+        arguments << encoder_options
+                  << QStringList{"-tag:v",    "hvc1",       "-pix_fmt", "yuv420p",
+                                 "-movflags", "+faststart", output};
+        const JobResult job = run_ffmpeg_job(control, *ffmpeg, arguments, {}, {false, 200});
+        if (job.succeeded()) {
+            queue_log(progress, QStringLiteral("Review encoder selected: ") + encoder);
+            return output;
+        }
+        QFile::remove(output);
+        if (job.cancelled) {
+            throw PipelineError(QStringLiteral("Stopped"));  // the window is closing
+        }
+        QString tail = job.tail.join(QLatin1Char('\n')).trimmed();
+        if (tail.isEmpty()) {
+            tail = QStringLiteral("failed");
+        }
+        failures << encoder + QStringLiteral(": ") + tail.right(ERROR_TAIL_CHARACTERS);
+    }
+    throw PipelineError(QStringLiteral("All H.265 encoders failed.\n") +
+                        failures.join(QLatin1Char('\n')));
+}
+
+}  // namespace vistrel

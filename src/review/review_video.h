@@ -1,0 +1,43 @@
+// The H.265 review video: the final images as a slideshow, scaled to a landscape width or cut
+// to a vertical 1080 x 1920 frame, encoded with the first H.265 encoder that works.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/options.h"
+#include "core/progress_channel.h"
+#include "core/run_control.h"
+#include "ffmpeg_runtime/ffmpeg_runtime.h"
+
+namespace vistrel {
+
+// A landscape width (800, 1280, 1920, 3840), or nothing for the vertical frame.
+std::optional<int> get_review_video_width(const OptionStore& options);
+// Images per second: 1, 2, 4, 8, 12 or 24 (8 for anything else).
+int get_review_video_fps(const OptionStore& options);
+
+// The vertical frame's filter and width label. Face detection is not part of this build: the
+// face-detect mode logs so and takes the centre crop.
+std::pair<QString, QString> build_vertical_review_filter(const OptionStore& options,
+                                                         ProgressChannel& progress,
+                                                         const QStringList& images);
+
+// FFmpeg's concat list for `images`, each shown 1/fps seconds, the last once more. Throws
+// PipelineError for a path holding a line break, which the list format cannot carry.
+QByteArray review_concat_list(const QStringList& images, int fps);
+
+// Encodes the review video beside `video_path` and returns its path. The encoders are tried in
+// order under `control`: closing the window stops one at once and removes its partial output.
+// Throws PipelineError ("All H.265 encoders failed." and a line per encoder, or the system's
+// words) with nothing left behind.
+QString generate_review_video(const OptionStore& options, ProgressChannel& progress,
+                              RunControl& control, const std::optional<QString>& ffmpeg,
+                              const std::optional<FFmpegRuntime>& runtime,
+                              const QString& video_path, const QString& base_name,
+                              const QStringList& images);
+
+}  // namespace vistrel

@@ -1,0 +1,169 @@
+#include "review/review_video.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "core/errors.h"
+#include "review/review_outputs.h"
+#include "support/qt_printers.h"
+#include "support/tools.h"
+
+namespace vistrel {
+namespace {
+
+TEST(ReviewVideoOptions, WidthsAndRates) {
+    OptionStore options;
+    const std::pair<const char*, std::optional<int>> widths[] = {
+        {"800", 800},
+        {" 1920 ", 1920},
+        {"3840", 3840},
+        {"1000", 1280},
+        {"wide", 1280},
+        {"", 1280},
+        {"vertical 1080x1920 autocrop", std::nullopt},
+        {" vertical 1080x1920 autocrop ", std::nullopt},
+        {"Vertical 1080x1920 autocrop", 1280}};
+    for (const auto& [text, width] : widths) {
+        options.set_text(Opt::review_video_width_var, text);
+        EXPECT_EQ(get_review_video_width(options), width) << text;
+    }
+    const std::pair<const char*, int> rates[] = {{"1", 1}, {"24", 24}, {" 12 ", 12},
+                                                 {"5", 8}, {"8.0", 8}, {"", 8}};
+    for (const auto& [text, fps] : rates) {
+        options.set_text(Opt::review_video_fps_var, text);
+        EXPECT_EQ(get_review_video_fps(options), fps) << text;
+    }
+}
+
+TEST(ReviewVideoList, ExactlyAsFFmpegsConcatFormatWants) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("clip_00-00-00-000.jpg");
+    const QString quoted = dir.filePath("it's here.jpg");
+    for (const QString& path : {plain, quoted}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray root = QFileInfo(dir.path()).canonicalFilePath().toUtf8();
+    EXPECT_EQ(review_concat_list({plain}, 8), "file '" + root +
+                                                  "/clip_00-00-00-000.jpg'\nduration 0.125000\n"
+                                                  "file '" +
+                                                  root + "/clip_00-00-00-000.jpg'\n");
+    EXPECT_EQ(review_concat_list({plain, quoted}, 12),
+              "file '" + root +
+                  "/clip_00-00-00-000.jpg'\nduration 0.083333\n"
+                  "file '" +
+                  root +
+                  "/it'\\''s here.jpg'\nduration 0.083333\n"
+                  "file '" +
+                  root + "/it'\\''s here.jpg'\n");
+    EXPECT_TRUE(review_concat_list({plain}, 24).contains("duration 0.041667\n"));
+    // A line break would let the rest of the name become a directive of its own.
+    EXPECT_THROW(review_concat_list({dir.filePath("a\nfile '/etc/passwd'.jpg")}, 8), PipelineError);
+}
+
+class ReviewVideo : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    OptionStore options;
+    ProgressChannel progress;
+    RunControl control;
+
+    QStringList images(int count) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            paths << dir.filePath(QStringLiteral("clip_%1.jpg").arg(i));
+            testing::make_test_video(paths.last(),
+                                     {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=1", "-ss",
+                                      QString::number(i), "-frames:v", "1"});
+        }
+        return paths;
+    }
+
+    QStringList logged() {
+        QStringList lines;
+        for (const auto& message : progress.take_all()) {
+            if (message.action == "log" || message.action == "status") {
+                lines << std::get<QString>(message.value);
+            }
+        }
+        return lines;
+    }
+
+    QString probe(const QString& video) {
+        QProcess ffprobe;
+        ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                  "stream=codec_name,width,height", "-of", "csv=p=0", video});
+        ffprobe.waitForFinished(60000);
+        return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+    }
+};
+
+TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
+    const auto runtime = probe_runtime(testing::ffmpeg9_wrapper());
+    const QString video = dir.filePath("clip.mp4");
+    const QStringList stills = images(3);
+    const QString landscape = generate_review_video(
+        options, progress, control, testing::ffmpeg9_wrapper(), runtime, video, "clip", stills);
+    EXPECT_EQ(landscape, dir.filePath("clip_review_h265_1280px_8fps.mp4"));
+    EXPECT_EQ(probe(landscape), "hevc,1280,720");
+    EXPECT_TRUE(logged().contains("Review encoder selected: libx265"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".clip_concat.txt")));
+
+    options.set_text(Opt::review_video_width_var, "vertical 1080x1920 autocrop");
+    options.set_text(Opt::review_video_crop_mode_var, "face detect");
+    options.set_text(Opt::review_video_fps_var, "24");
+    const QString vertical = generate_review_video(
+        options, progress, control, testing::ffmpeg9_wrapper(), runtime, video, "clip", stills);
+    EXPECT_EQ(vertical, dir.filePath("clip_review_h265_vertical_centercrop_24fps.mp4"));
+    EXPECT_EQ(probe(vertical), "hevc,1080,1920");
+    EXPECT_TRUE(logged().contains(
+        "OpenCV not installed, falling back to center crop for vertical review video."));
+}
+
+TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
+    QTemporaryDir tools;
+    const QString failing = testing::make_scripted_tool(
+        tools.path(), "ffmpeg9", {{"other", {{}, "Unknown encoder\nsecond line\n", 1}}});
+    const FFmpegRuntime runtime{{9, 0, 0}, "ffmpeg version 9.0", {}, {"hevc_nvenc", "libx265"}};
+    const QStringList stills = images(1);
+    try {
+        generate_review_video(options, progress, control, failing, runtime,
+                              dir.filePath("clip.mp4"), "clip", stills);
+        FAIL();
+    } catch (const PipelineError& error) {
+        EXPECT_EQ(error.message(),
+                  "All H.265 encoders failed.\n"
+                  "hevc_nvenc: Unknown encoder\nsecond line\n"
+                  "libx265: Unknown encoder\nsecond line");
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("clip_review_h265_1280px_8fps.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".clip_concat.txt")));
+    EXPECT_EQ(testing::scripted_calls(tools.path()).size(), 2);
+}
+
+TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
+    EngineContext context{options,      progress,    control, testing::ffmpeg9_wrapper(),
+                          std::nullopt, std::nullopt};
+    options.set_flag(Opt::generate_review_video_var, true);
+    ReviewInputs inputs{
+        dir.filePath("clip.mp4"), "clip", {}, std::nullopt, 0, std::nullopt, "clip.mp4", {}};
+    maybe_generate_review_video(context, inputs);
+    EXPECT_EQ(logged(), QStringList({"clip.mp4: no final files available for review video"}));
+
+    for (const QString& image : images(2)) {
+        inputs.images.push_back({image, 0, 0});
+    }
+    maybe_generate_review_video(context, inputs);
+    const QStringList texts = logged();
+    EXPECT_TRUE(texts.contains("clip.mp4: review video created next to source video"));
+    EXPECT_TRUE(
+        texts.contains("Review video: " + dir.filePath("clip_review_h265_1280px_8fps.mp4")));
+}
+
+}  // namespace
+}  // namespace vistrel
