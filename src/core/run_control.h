@@ -68,4 +68,21 @@ class RunControl {
     std::vector<RunControl*> followers_;
 };
 
+// A control of its own for children that Cancel lets finish but closing the window stops (the
+// review outputs' FFmpeg runs), following `leader` for as long as it lives.
+class ExitFollowingControl {
+  public:
+    explicit ExitFollowingControl(RunControl& leader) : leader_(leader) {
+        leader_.follow_exit(&own_);
+    }
+    ~ExitFollowingControl() { leader_.unfollow_exit(&own_); }
+    ExitFollowingControl(const ExitFollowingControl&) = delete;
+    ExitFollowingControl& operator=(const ExitFollowingControl&) = delete;
+    RunControl& control() { return own_; }
+
+  private:
+    RunControl& leader_;
+    RunControl own_;
+};
+
 }  // namespace vistrel

@@ -21,18 +21,12 @@ void maybe_generate_contact_sheet(const EngineContext& context, const ReviewInpu
         return;
     }
     // Cancel lets a sheet under way finish; closing the window stops its FFmpeg previews.
-    RunControl previews;
-    context.run_control.follow_exit(&previews);
-    struct Unfollow {
-        RunControl& control;
-        RunControl* follower;
-        ~Unfollow() { control.unfollow_exit(follower); }
-    } unfollow{context.run_control, &previews};
+    ExitFollowingControl previews(context.run_control);
     try {
         const QString folder = get_contact_sheet_output_dir(options, inputs.video_path);
-        const ContactSheetFiles files =
-            generate_contact_sheet(options, previews, context.ffmpeg_path, folder, inputs.base_name,
-                                   build_contact_sheet_items(options, inputs.images));
+        const ContactSheetFiles files = generate_contact_sheet(
+            options, previews.control(), context.ffmpeg_path, folder, inputs.base_name,
+            build_contact_sheet_items(options, inputs.images));
         const QString suffix = files.pdf ? QStringLiteral(" with PDF") : QString();
         queue_status(context.progress, inputs.file_name +
                                            QStringLiteral(": contact sheet saved in destination "
@@ -62,19 +56,13 @@ void maybe_generate_review_video(const EngineContext& context, const ReviewInput
         return;
     }
     // As with the sheet: Cancel lets the encode finish, closing the window stops it.
-    RunControl encoder;
-    context.run_control.follow_exit(&encoder);
-    struct Unfollow {
-        RunControl& control;
-        RunControl* follower;
-        ~Unfollow() { control.unfollow_exit(follower); }
-    } unfollow{context.run_control, &encoder};
+    ExitFollowingControl encoder(context.run_control);
     QStringList images;
     for (const ImageRecord& image : inputs.images) {
         images << image.path;
     }
     try {
-        const QString output = generate_review_video(options, context.progress, encoder,
+        const QString output = generate_review_video(options, context.progress, encoder.control(),
                                                      context.ffmpeg_path, context.ffmpeg_runtime,
                                                      inputs.video_path, inputs.base_name, images);
         queue_status(
