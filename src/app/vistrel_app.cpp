@@ -420,12 +420,13 @@ void VistrelApp::start_processing() {
         worker_.join();  // the previous batch's worker ended with its "finish"
     }
     worker_running_ = true;
-    worker_ = std::thread([this, arguments = decision.arguments,
-                           context = EngineContext{options_, progress_queue_, run_control_,
-                                                   ffmpeg_path_, ffprobe_path_, ffmpeg_runtime_}] {
-        process_batch(context, video_files_, arguments);
-        worker_running_ = false;
-    });
+    worker_ = std::thread(
+        [this, arguments = decision.arguments,
+         context = EngineContext{options_, progress_queue_, run_control_, ffmpeg_path_,
+                                 ffprobe_path_, ffmpeg_runtime_, environment_.app_dir}] {
+            process_batch(context, video_files_, arguments);
+            worker_running_ = false;
+        });
 }
 
 void VistrelApp::cancel_processing() {

@@ -19,6 +19,7 @@ struct EngineContext {
     std::optional<QString> ffmpeg_path;
     std::optional<QString> ffprobe_path;
     std::optional<FFmpegRuntime> ffmpeg_runtime;
+    QString app_dir = {};  // the face cascade's fallback home
 };
 
 }  // namespace vistrel

@@ -62,9 +62,9 @@ void maybe_generate_review_video(const EngineContext& context, const ReviewInput
         images << image.path;
     }
     try {
-        const QString output = generate_review_video(options, context.progress, encoder.control(),
-                                                     context.ffmpeg_path, context.ffmpeg_runtime,
-                                                     inputs.video_path, inputs.base_name, images);
+        const QString output = generate_review_video(
+            options, context.progress, encoder.control(), context.ffmpeg_path,
+            context.ffmpeg_runtime, inputs.video_path, inputs.base_name, images, context.app_dir);
         queue_status(
             context.progress,
             inputs.file_name + QStringLiteral(": review video created next to source video"));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "core/errors.h"
 #include "core/ffmpeg_job.h"
@@ -50,15 +51,42 @@ int get_review_video_fps(const OptionStore& options) {
     return 8;
 }
 
+QString face_crop_x_text(QSize size, double face_centre_x) {
+    const double scale = std::max(1080.0 / size.width(), 1920.0 / size.height());
+    const double scaled_width = size.width() * scale;
+    const double crop_x = std::max(
+        0.0, std::min(std::max(0.0, scaled_width - 1080.0), face_centre_x * scale - 540.0));
+    return QString::number(crop_x, 'f', 2);
+}
+
 std::pair<QString, QString> build_vertical_review_filter(const OptionStore& options,
                                                          ProgressChannel& progress,
-                                                         const QStringList&) {
-    if (options.text(Opt::review_video_crop_mode_var).trimmed().toLower() ==
+                                                         const QStringList& images,
+                                                         const FaceDetector& detect) {
+    const std::pair<QString, QString> centre{CENTRE_CROP, QStringLiteral("vertical_centercrop")};
+    if (options.text(Opt::review_video_crop_mode_var).trimmed().toLower() !=
         QLatin1String("face detect")) {
+        return centre;
+    }
+    if (!opencv_available()) {
         queue_log(progress, QStringLiteral("OpenCV not installed, falling back to center crop for "
                                            "vertical review video."));
+        return centre;
     }
-    return {CENTRE_CROP, QStringLiteral("vertical_centercrop")};
+    const auto face_x = estimate_face_crop_center_x(images, detect);
+    if (!face_x) {
+        queue_log(progress, QStringLiteral("Face detect found no usable face, falling back to "
+                                           "center crop for vertical review video."));
+        return centre;
+    }
+    const auto size = images.isEmpty() ? std::nullopt : face_image_size(images.first());
+    if (!size || size->isEmpty()) {
+        return centre;
+    }
+    return {QStringLiteral("scale=1080:1920:force_original_aspect_ratio=increase,crop=1080:1920:"
+                           "%1:0")
+                .arg(face_crop_x_text(*size, *face_x)),
+            QStringLiteral("vertical_facecrop")};
 }
 
 QByteArray review_concat_list(const QStringList& images, int fps) {
@@ -94,12 +122,16 @@ QString generate_review_video(const OptionStore& options, ProgressChannel& progr
                               RunControl& control, const std::optional<QString>& ffmpeg,
                               const std::optional<FFmpegRuntime>& runtime,
                               const QString& video_path, const QString& base_name,
-                              const QStringList& images) {
+                              const QStringList& images, const QString& app_dir) {
     const int fps = get_review_video_fps(options);
     const std::optional<int> width = get_review_video_width(options);
-    const auto [filter, label] = width ? std::pair(QStringLiteral("scale=%1:-2").arg(*width),
-                                                   QStringLiteral("%1px").arg(*width))
-                                       : build_vertical_review_filter(options, progress, images);
+    const auto [filter, label] =
+        width ? std::pair(QStringLiteral("scale=%1:-2").arg(*width),
+                          QStringLiteral("%1px").arg(*width))
+              : build_vertical_review_filter(options, progress, images,
+                                             [&app_dir](const QString& image) {
+                                                 return detect_faces_in_image(image, app_dir);
+                                             });
     const QDir folder = QFileInfo(video_path).absoluteDir();
     const QString output = folder.filePath(
         QStringLiteral("%1_review_h265_%2_%3fps.mp4").arg(base_name, label, QString::number(fps)));

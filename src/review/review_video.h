@@ -2,6 +2,7 @@
 // to a vertical 1080 x 1920 frame, encoded with the first H.265 encoder that works.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "core/progress_channel.h"
 #include "core/run_control.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
+#include "review/face_detection.h"
 
 namespace vistrel {
 
@@ -20,11 +22,16 @@ std::optional<int> get_review_video_width(const OptionStore& options);
 // Images per second: 1, 2, 4, 8, 12 or 24 (8 for anything else).
 int get_review_video_fps(const OptionStore& options);
 
-// The vertical frame's filter and width label. Face detection is not part of this build: the
-// face-detect mode logs so and takes the centre crop.
+// The face-crop offset for an image of `size` scaled to cover 1080 x 1920: the 1080-wide window
+// centred on `face_centre_x` as far as the image allows, with two decimals ("1166.67").
+QString face_crop_x_text(QSize size, double face_centre_x);
+
+// The vertical frame's filter and width label: the centre crop, or in "face detect" mode the
+// window around the faces `detect` finds (falling back to the centre with a log line).
 std::pair<QString, QString> build_vertical_review_filter(const OptionStore& options,
                                                          ProgressChannel& progress,
-                                                         const QStringList& images);
+                                                         const QStringList& images,
+                                                         const FaceDetector& detect);
 
 // FFmpeg's concat list for `images`, each shown 1/fps seconds, the last once more. Throws
 // PipelineError for a path holding a line break, which the list format cannot carry.
@@ -38,6 +45,6 @@ QString generate_review_video(const OptionStore& options, ProgressChannel& progr
                               RunControl& control, const std::optional<QString>& ffmpeg,
                               const std::optional<FFmpegRuntime>& runtime,
                               const QString& video_path, const QString& base_name,
-                              const QStringList& images);
+                              const QStringList& images, const QString& app_dir);
 
 }  // namespace vistrel

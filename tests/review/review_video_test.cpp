@@ -107,8 +107,9 @@ TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
     const auto runtime = probe_runtime(testing::ffmpeg9_wrapper());
     const QString video = dir.filePath("clip.mp4");
     const QStringList stills = images(3);
-    const QString landscape = generate_review_video(
-        options, progress, control, testing::ffmpeg9_wrapper(), runtime, video, "clip", stills);
+    const QString landscape =
+        generate_review_video(options, progress, control, testing::ffmpeg9_wrapper(), runtime,
+                              video, "clip", stills, dir.path());
     EXPECT_EQ(landscape, dir.filePath("clip_review_h265_1280px_8fps.mp4"));
     EXPECT_EQ(probe(landscape), "hevc,1280,720");
     EXPECT_TRUE(logged().contains("Review encoder selected: libx265"));
@@ -117,12 +118,17 @@ TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
     options.set_text(Opt::review_video_width_var, "vertical 1080x1920 autocrop");
     options.set_text(Opt::review_video_crop_mode_var, "face detect");
     options.set_text(Opt::review_video_fps_var, "24");
-    const QString vertical = generate_review_video(
-        options, progress, control, testing::ffmpeg9_wrapper(), runtime, video, "clip", stills);
+    const QString vertical =
+        generate_review_video(options, progress, control, testing::ffmpeg9_wrapper(), runtime,
+                              video, "clip", stills, dir.path());
     EXPECT_EQ(vertical, dir.filePath("clip_review_h265_vertical_centercrop_24fps.mp4"));
     EXPECT_EQ(probe(vertical), "hevc,1080,1920");
+    // testsrc has no face: the centre crop, said in the log.
     EXPECT_TRUE(logged().contains(
-        "OpenCV not installed, falling back to center crop for vertical review video."));
+        opencv_available()
+            ? "Face detect found no usable face, falling back to center crop for vertical "
+              "review video."
+            : "OpenCV not installed, falling back to center crop for vertical review video."));
 }
 
 TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
@@ -133,7 +139,7 @@ TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
     const QStringList stills = images(1);
     try {
         generate_review_video(options, progress, control, failing, runtime,
-                              dir.filePath("clip.mp4"), "clip", stills);
+                              dir.filePath("clip.mp4"), "clip", stills, dir.path());
         FAIL();
     } catch (const PipelineError& error) {
         EXPECT_EQ(error.message(),
