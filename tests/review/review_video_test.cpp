@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "core/errors.h"
 #include "review/review_outputs.h"
@@ -150,6 +152,32 @@ TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("clip_review_h265_1280px_8fps.mp4")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".clip_concat.txt")));
     EXPECT_EQ(testing::scripted_calls(tools.path()).size(), 2);
+}
+
+TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
+    // An encoder that hangs: Cancel would let it run, closing the window stops it.
+    QFile hanging(dir.filePath("ffmpeg9"));
+    ASSERT_TRUE(hanging.open(QIODevice::WriteOnly));
+    hanging.write("#!/bin/sh\nfor last; do :; done\n: > \"$last\"\nexec sleep 600\n");
+    hanging.close();
+    hanging.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    RunControl batch;
+    ExitFollowingControl encoder(batch);
+    const QStringList stills = images(1);
+    std::thread window_thread([&] {
+        // Once the encoder has begun its output file, the window closes.
+        while (!QFileInfo::exists(dir.filePath("clip_review_h265_1280px_8fps.mp4"))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        batch.request_exit();
+    });
+    EXPECT_THROW(generate_review_video(options, progress, encoder.control(), hanging.fileName(),
+                                       FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
+                                       dir.filePath("clip.mp4"), "clip", stills, dir.path()),
+                 PipelineError);
+    window_thread.join();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("clip_review_h265_1280px_8fps.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".clip_concat.txt")));
 }
 
 TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
