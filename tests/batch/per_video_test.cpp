@@ -227,12 +227,14 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
     }
 }
 
-TEST_F(PerVideo, ContactSheetsAreMadeAndReportedOnBothRoads) {
+TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
     context.ffmpeg_path = testing::ffmpeg9_wrapper();
     context.ffprobe_path = testing::ffprobe9_wrapper();
+    context.ffmpeg_runtime = probe_runtime(testing::ffmpeg9_wrapper());
     options.set_flag(Opt::use_gpu_var, false);
     options.set_flag(Opt::generate_contact_sheet_var, true);
     options.set_flag(Opt::contact_sheet_pdf_var, true);
+    options.set_flag(Opt::generate_review_video_var, true);
     const QString video = dir.filePath("Holiday.mp4");
     testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=25",
                                      "-pix_fmt", "yuv420p"});
@@ -251,6 +253,9 @@ TEST_F(PerVideo, ContactSheetsAreMadeAndReportedOnBothRoads) {
             << texts.join('\n').toStdString();
         EXPECT_TRUE(texts.contains("Contact sheet: " + dir.filePath("Holiday_contactsheet.jpg")));
         EXPECT_TRUE(texts.contains("PDF: " + dir.filePath("Holiday_contactsheet.pdf")));
+        EXPECT_TRUE(texts.contains("Holiday.mp4: review video created next to source video"));
+        EXPECT_TRUE(
+            texts.contains("Review video: " + dir.filePath("Holiday_review_h265_1280px_8fps.mp4")));
     }
     // Three images in one row of three on the medium page, beside the video.
     EXPECT_EQ(QImage(dir.filePath("Holiday_contactsheet.jpg")).size(),
@@ -263,7 +268,9 @@ TEST_F(PerVideo, ContactSheetsAreMadeAndReportedOnBothRoads) {
     options.set_flag(Opt::bypass_existing_var, false);
     BatchOutputNames names;
     EXPECT_EQ(run_one_video(context, empty, {1.0, 92, 5.0, {}}, 1, 1, names), 0);
-    EXPECT_TRUE(logged().contains("Empty.mp4: no final files available for contact sheet"));
+    const QStringList empty_log = logged();
+    EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for contact sheet"));
+    EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for review video"));
 }
 
 TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {
