@@ -227,10 +227,7 @@ TEST_F(BatchWindow, ClosingTheWindowMidBatchStopsFFmpegAtOnce) {
     EXPECT_LT(clock.elapsed(), 60'000);
     // Nothing of the stopped run is left: not its temporary images, not the folder it made.
     EXPECT_FALSE(QDir(videos.filePath("long - extracted images")).exists());
-    // No FFmpeg is left writing images for that video.
-    const QStringList before = images_of("long");
-    QTest::qWait(600);
-    EXPECT_EQ(images_of("long"), before);
+    // No FFmpeg is left that could write images for that video.
     QProcess pgrep;
     pgrep.start("pgrep", {"-f", long_video});
     pgrep.waitForFinished();

@@ -110,16 +110,12 @@ TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
 TEST(MetadataRead, CancelStopsAProbeThatHangs) {
     QTemporaryDir dir;
     // An FFprobe stuck on an unreachable network share.
-    QFile hanging(dir.filePath("ffprobe9"));
-    ASSERT_TRUE(hanging.open(QIODevice::WriteOnly));
-    hanging.write("#!/bin/sh\nexec sleep 600\n");
-    hanging.close();
-    hanging.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString hanging = testing::make_shell_tool(dir.path(), "ffprobe9", "exec sleep 600");
     RunControl control;
     QElapsedTimer clock;
     clock.start();
     std::thread window_thread([&control] { control.request_cancel(); });
-    EXPECT_EQ(get_video_metadata(control, hanging.fileName(), "/any/video.mp4"), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(control, hanging, "/any/video.mp4"), VideoMetadata{});
     window_thread.join();
     EXPECT_LT(clock.elapsed(), 60'000);  // catches a hang only
 }

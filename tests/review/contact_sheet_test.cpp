@@ -205,14 +205,10 @@ TEST_F(ContactSheet, ClosingTheWindowStopsAPreviewCancelDoesNot) {
     EXPECT_FALSE(previews.cancel_requested());
 
     // An FFmpeg that hangs on a preview: only closing the window ends it.
-    QFile hanging(dir.filePath("ffmpeg9"));
-    ASSERT_TRUE(hanging.open(QIODevice::WriteOnly));
-    hanging.write("#!/bin/sh\nexec sleep 600\n");
-    hanging.close();
-    hanging.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString hanging = testing::make_shell_tool(dir.path(), "ffmpeg9", "exec sleep 600");
     std::thread window_thread([&batch] { batch.request_exit(); });
-    EXPECT_THROW(generate_contact_sheet(options, previews, hanging.fileName(), dir.filePath("out"),
-                                        "clip", {{image("x.exr", "64x36"), 0, ""}}),
+    EXPECT_THROW(generate_contact_sheet(options, previews, hanging, dir.filePath("out"), "clip",
+                                        {{image("x.exr", "64x36"), 0, ""}}),
                  PipelineError);
     window_thread.join();
     EXPECT_TRUE(previews.cancel_requested());

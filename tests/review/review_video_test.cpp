@@ -156,11 +156,8 @@ TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
 
 TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
     // An encoder that hangs: Cancel would let it run, closing the window stops it.
-    QFile hanging(dir.filePath("ffmpeg9"));
-    ASSERT_TRUE(hanging.open(QIODevice::WriteOnly));
-    hanging.write("#!/bin/sh\nfor last; do :; done\n: > \"$last\"\nexec sleep 600\n");
-    hanging.close();
-    hanging.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString hanging = testing::make_shell_tool(
+        dir.path(), "ffmpeg9", "for last; do :; done\n: > \"$last\"\nexec sleep 600");
     RunControl batch;
     ExitFollowingControl encoder(batch);
     const QStringList stills = images(1);
@@ -171,7 +168,7 @@ TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
         }
         batch.request_exit();
     });
-    EXPECT_THROW(generate_review_video(options, progress, encoder.control(), hanging.fileName(),
+    EXPECT_THROW(generate_review_video(options, progress, encoder.control(), hanging,
                                        FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
                                        dir.filePath("clip.mp4"), "clip", stills, dir.path()),
                  PipelineError);

@@ -46,6 +46,14 @@ QString make_scripted_tool(const QString& dir, const QString& name,
     return path;
 }
 
+QString make_shell_tool(const QString& dir, const QString& name, const QByteArray& body) {
+    const QString path = QDir(dir).filePath(name);
+    QFile::remove(path);
+    write_file(path, "#!/bin/sh\n" + body + "\n");
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
 QStringList scripted_calls(const QString& dir) {
     QFile log(QDir(dir).filePath(QStringLiteral("calls.log")));
     if (!log.open(QIODevice::ReadOnly)) {

@@ -27,6 +27,10 @@ struct ScriptedAnswer {
 // as given (missing keys print nothing and exit 0). One stand-in per folder.
 QString make_scripted_tool(const QString& dir, const QString& name,
                            const std::map<QString, ScriptedAnswer>& answers);
+// Makes `dir`/`name`, a shell-script stand-in running `body` (after "#!/bin/sh"): a tool that
+// hangs, for instance, which only a stop ends.
+QString make_shell_tool(const QString& dir, const QString& name, const QByteArray& body);
+
 // The calls a stand-in received, one line of arguments each.
 QStringList scripted_calls(const QString& dir);
 
