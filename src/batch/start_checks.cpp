@@ -1,9 +1,9 @@
 // Start checks.
 #include "batch/start_checks.h"
 
-#include <QRegularExpression>
 
 #include "core/errors.h"
+#include "core/number_text.h"
 #include "core/platform.h"
 #include "extract/time_values.h"
 #include "extract/video_naming.h"
@@ -29,14 +29,9 @@ std::optional<double> positive_interval(const QString& text) {
 }
 
 std::optional<int> quality_percent(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?\\d+$"));
-    const QString trimmed = text.trimmed();
-    if (!whole.match(trimmed).hasMatch()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const int value = trimmed.toInt(&ok);
-    return ok && value >= 1 && value <= 100 ? std::optional<int>(value) : std::nullopt;
+    const auto value = parse_whole_number(text);
+    return value && *value >= 1 && *value <= 100 ? std::optional<int>(static_cast<int>(*value))
+                                                 : std::nullopt;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Shortest round-trip double formatting.
 #include "core/number_text.h"
 
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 namespace vistrel {
@@ -57,6 +59,21 @@ std::string shortest_double_text(double value) {
         return sign + digits + std::string(integer_digits - digits.size(), '0') + ".0";
     }
     return sign + digits.substr(0, integer_digits) + "." + digits.substr(integer_digits);
+}
+
+std::optional<long long> parse_whole_number(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch()) {
+        return std::nullopt;
+    }
+    bool fits = false;
+    const long long value = trimmed.toLongLong(&fits);
+    if (!fits) {
+        return trimmed.startsWith(QLatin1Char('-')) ? std::numeric_limits<long long>::min()
+                                                    : std::numeric_limits<long long>::max();
+    }
+    return value;
 }
 
 }  // namespace vistrel

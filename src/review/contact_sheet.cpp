@@ -12,22 +12,21 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <map>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "core/app_info.h"
 #include "core/errors.h"
 #include "core/ffmpeg_job.h"
+#include "core/number_text.h"
 #include "core/platform.h"
 #include "extract/time_values.h"
+#include "extract/video_naming.h"
 
 namespace vistrel {
 
@@ -63,16 +62,6 @@ QFont font_of(const std::optional<QString>& family, int pixel_size) {
     return font;
 }
 
-void create_folder(const QString& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
-    if (error || !QFileInfo(folder).isDir()) {
-        const QString reason = error ? QString::fromLocal8Bit(error.message().c_str())
-                                     : QStringLiteral("Not a folder");
-        throw PipelineError(QStringLiteral("%1: '%2'").arg(reason, folder));
-    }
-}
-
 QImage read_scaled_to_fit(const QString& path, QSize box) {
     QImageReader reader(path);
     const QSize source = reader.size();
@@ -106,17 +95,8 @@ int get_contact_sheet_target_width(const OptionStore& options) {
     if (preset != QLatin1String("custom")) {
         return 2400;
     }
-    const QString text = options.text(Opt::contact_sheet_custom_width_var).trimmed();
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!whole.match(text).hasMatch()) {
-        return 2400;
-    }
-    bool fits = false;
-    const long long value = text.toLongLong(&fits);
-    if (!fits) {  // more digits than a 64-bit number holds
-        return text.startsWith(QLatin1Char('-')) ? 1200 : 8000;
-    }
-    return static_cast<int>(std::clamp(value, 1200LL, 8000LL));
+    const auto width = parse_whole_number(options.text(Opt::contact_sheet_custom_width_var));
+    return width ? static_cast<int>(std::clamp(*width, 1200LL, 8000LL)) : 2400;
 }
 
 QString contact_sheet_text_for_file(const OptionStore& options, const QString& image_path,
@@ -178,13 +158,13 @@ QString get_contact_sheet_output_dir(const OptionStore& options, const QString& 
     const QString folder = options.flag(Opt::global_output_var)
                                ? options.text(Opt::global_output_path_var).trimmed()
                                : QFileInfo(video_path).absolutePath();
-    create_folder(folder);
+    create_output_dir(folder);
     return folder;
 }
 
 std::pair<QString, QString> get_review_output_paths(const QString& folder,
                                                     const QString& base_name) {
-    create_folder(folder);
+    create_output_dir(folder);
     const QDir dir(folder);
     return {dir.filePath(base_name + QStringLiteral("_contactsheet.jpg")),
             dir.filePath(base_name + QStringLiteral("_contactsheet.pdf"))};
@@ -193,7 +173,7 @@ std::pair<QString, QString> get_review_output_paths(const QString& folder,
 QString create_preview_for_contact_sheet(RunControl& control, const std::optional<QString>& ffmpeg,
                                          const QString& image, const QString& preview_path,
                                          int width) {
-    create_folder(QFileInfo(preview_path).absolutePath());
+    create_output_dir(QFileInfo(preview_path).absolutePath());
     const QString extension = QFileInfo(image).suffix().toLower();
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ||
         extension == QLatin1String("png")) {

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 
 #include "core/errors.h"
 #include "core/ffmpeg_job.h"
+#include "core/number_text.h"
 #include "core/platform.h"
 
 namespace vistrel {
@@ -21,13 +21,6 @@ const QString CENTRE_CROP =
     QStringLiteral("scale=1080:1920:force_original_aspect_ratio=increase,crop=1080:1920");
 constexpr qsizetype ERROR_TAIL_CHARACTERS = 600;
 
-std::optional<long long> whole_number(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    const long long value = text.trimmed().toLongLong(&ok);
-    return whole.match(text.trimmed()).hasMatch() && ok ? std::optional(value) : std::nullopt;
-}
-
 }  // namespace
 
 std::optional<int> get_review_video_width(const OptionStore& options) {
@@ -35,14 +28,14 @@ std::optional<int> get_review_video_width(const OptionStore& options) {
     if (text == VERTICAL_MODE) {
         return std::nullopt;
     }
-    const auto width = whole_number(text);
+    const auto width = parse_whole_number(text);
     return width && (*width == 800 || *width == 1280 || *width == 1920 || *width == 3840)
                ? static_cast<int>(*width)
                : 1280;
 }
 
 int get_review_video_fps(const OptionStore& options) {
-    const auto fps = whole_number(options.text(Opt::review_video_fps_var));
+    const auto fps = parse_whole_number(options.text(Opt::review_video_fps_var));
     for (const int allowed : {1, 2, 4, 8, 12, 24}) {
         if (fps == allowed) {
             return allowed;
