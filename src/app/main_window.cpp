@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_info.h"
+#include "core/options.h"
 
 namespace vistrel {
 
@@ -195,16 +196,10 @@ void MainWindow::build_settings_group() {
     QWidget* g = settings_group;
 
     Row row1(g, character_widths_);
-    mode_combo = row1.labelled_combo(
-        QStringLiteral("Mode"),
-        {QStringLiteral("interval"), QStringLiteral("every frame no duplicates"),
-         QStringLiteral("scene cut detector")},
-        28, 8, 16);
-    scene_threshold_combo =
-        row1.labelled_combo(QStringLiteral("Scene sensitivity"),
-                            {QStringLiteral("low"), QStringLiteral("medium"),
-                             QStringLiteral("high"), QStringLiteral("very high")},
-                            10, 8, 16);
+    mode_combo = row1.labelled_combo(QStringLiteral("Mode"), option_choices(Opt::extract_mode_var),
+                                     28, 8, 16);
+    scene_threshold_combo = row1.labelled_combo(
+        QStringLiteral("Scene sensitivity"), option_choices(Opt::scene_threshold_var), 10, 8, 16);
     rows->addWidget(row1.finish());
 
     Row row2(g, character_widths_);
@@ -213,9 +208,7 @@ void MainWindow::build_settings_group() {
     interval_label->setBuddy(interval_entry);
     interval_suffix = row2.label(QStringLiteral("second(s)"), 0, 16);
     output_format_combo = row2.labelled_combo(QStringLiteral("Output format"),
-                                              {QStringLiteral("jpg"), QStringLiteral("png"),
-                                               QStringLiteral("exr"), QStringLiteral("dpx")},
-                                              8, 8, 16);
+                                              option_choices(Opt::output_format_var), 8, 8, 16);
     Row quality(row2.widget(), character_widths_, "quality_box");
     quality_box = quality.widget();
     quality_label = quality.label(QStringLiteral("JPG quality"));
@@ -253,28 +246,19 @@ void MainWindow::build_settings_group() {
     Row row7(g, character_widths_);
     contact_sheet_size_combo =
         row7.labelled_combo(QStringLiteral("Contact sheet size"),
-                            {QStringLiteral("small"), QStringLiteral("medium"),
-                             QStringLiteral("large"), QStringLiteral("custom")},
-                            10, 8, 12);
+                            option_choices(Opt::contact_sheet_size_var), 10, 8, 12);
     contact_sheet_custom_width_entry = row7.labelled_entry(QStringLiteral("Custom width"), 8, 8, 4);
     row7.label(QStringLiteral("px"));
     rows->addWidget(row7.finish());
 
     Row row8(g, character_widths_);
     generate_review_video_check = row8.check(QStringLiteral("Generate H.265 review video"));
-    review_video_width_combo =
-        row8.labelled_combo(QStringLiteral("Width"),
-                            {QStringLiteral("800"), QStringLiteral("1280"), QStringLiteral("1920"),
-                             QStringLiteral("3840"), QStringLiteral("vertical 1080x1920 autocrop")},
-                            24, 4, 4, 10);
+    review_video_width_combo = row8.labelled_combo(
+        QStringLiteral("Width"), option_choices(Opt::review_video_width_var), 24, 4, 4, 10);
     review_video_crop_mode_combo = row8.labelled_combo(
-        QStringLiteral("Crop"), {QStringLiteral("center"), QStringLiteral("face detect")}, 12, 4, 4,
-        10);
-    review_video_fps_combo =
-        row8.labelled_combo(QStringLiteral("FPS"),
-                            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"),
-                             QStringLiteral("8"), QStringLiteral("12"), QStringLiteral("24")},
-                            6, 4, 4, 10);
+        QStringLiteral("Crop"), option_choices(Opt::review_video_crop_mode_var), 12, 4, 4, 10);
+    review_video_fps_combo = row8.labelled_combo(
+        QStringLiteral("FPS"), option_choices(Opt::review_video_fps_var), 6, 4, 4, 10);
     rows->addWidget(row8.finish());
 
     Row row9(g, character_widths_);

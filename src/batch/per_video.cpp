@@ -18,9 +18,11 @@ namespace {
 
 constexpr qsizetype FAILURE_EXCERPT_LINES = 15;
 
-int extract_one_video(const EngineContext& context, const QString& video_path,
-                      const BatchArguments& arguments, int file_index, int total_files,
-                      const OutputNaming& naming, const VideoMetadata& metadata) {
+// Fills `result` with the images and the review outputs.
+void extract_one_video(const EngineContext& context, const QString& video_path,
+                       const BatchArguments& arguments, int file_index, int total_files,
+                       const VideoMetadata& metadata, VideoResult& result) {
+    const OutputNaming& naming = result.naming;
     const OptionStore& options = context.options;
     ProgressChannel& progress = context.progress;
 
@@ -43,12 +45,14 @@ int extract_one_video(const EngineContext& context, const QString& video_path,
             queue_log(progress, text);
         }
     };
-    const auto review = [&](const QString& base, const std::vector<ImageRecord>& images,
+    const auto review = [&](std::vector<ImageRecord> images,
                             const std::vector<double>& selected_times) {
-        const ReviewInputs inputs{video_path, base,         images,    arguments.interval,
-                                  start,      metadata.fps, file_name, selected_times};
-        maybe_generate_contact_sheet(context, inputs);
-        maybe_generate_review_video(context, inputs);
+        result.images = static_cast<int>(images.size());
+        result.records = std::move(images);
+        const ReviewInputs inputs{video_path, base_name,    result.records, arguments.interval,
+                                  start,      metadata.fps, file_name,      selected_times};
+        result.review = maybe_generate_contact_sheet(context, inputs);
+        result.review.review_video = maybe_generate_review_video(context, inputs);
     };
 
     if (options.flag(Opt::bypass_existing_var)) {
@@ -57,17 +61,18 @@ int extract_one_video(const EngineContext& context, const QString& video_path,
             queue_log(progress, QStringLiteral("%1: reusing %2 existing extracted file(s)")
                                     .arg(file_name, QString::number(existing.size())));
             const ImageTiming timing{start, {}, arguments.interval, metadata.fps};
-            review(base_name,
-                   records_by_position(existing, timing, options.text(Opt::extract_mode_var)), {});
+            result.reused = true;
+            review(records_by_position(existing, timing, options.text(Opt::extract_mode_var)), {});
             queue_progress(progress, share);
             report(QStringLiteral("%1: reused existing %2 files").arg(file_name, format_upper),
                    false);
-            return static_cast<int>(existing.size());
+            return;
         }
     }
 
     const bool collect_times = mode_collects_frame_times(options.text(Opt::extract_mode_var));
     // Runs one attempt and, when it succeeded, names its images and makes the review outputs.
+    // Gives the number of images, -1 when cancelled, nothing when FFmpeg failed.
     const auto attempt = [&](bool use_gpu, RunResult& run) -> std::optional<int> {
         const ExtractRequest request{video_path,         naming,
                                      arguments.interval, arguments.jpg_quality_percent,
@@ -82,12 +87,12 @@ int extract_one_video(const EngineContext& context, const QString& video_path,
         if (run.exit_code != 0) {
             return std::nullopt;
         }
-        const std::vector<ImageRecord> finals = finalize_filenames(
-            options, command.output_dir, command.base_name, command.output_format,
-            {start, run.selected_times, arguments.interval, metadata.fps});
-        review(command.base_name, finals, run.selected_times);
+        review(finalize_filenames(options, command.output_dir, command.base_name,
+                                  command.output_format,
+                                  {start, run.selected_times, arguments.interval, metadata.fps}),
+               run.selected_times);
         queue_progress(progress, share);
-        return static_cast<int>(finals.size());
+        return result.images;
     };
 
     RunResult run;
@@ -100,7 +105,8 @@ int extract_one_video(const EngineContext& context, const QString& video_path,
                            .arg(file_name, QString::number(*count), format_upper),
                        false);
             }
-            return *count;
+            result.images = *count;
+            return;
         }
         report(QStringLiteral("%1: GPU failed, retrying on CPU").arg(file_name), true);
     }
@@ -110,7 +116,8 @@ int extract_one_video(const EngineContext& context, const QString& video_path,
                        .arg(file_name, QString::number(*count), format_upper),
                    false);
         }
-        return *count;
+        result.images = *count;
+        return;
     }
     QString failure = QStringLiteral("FFmpeg failed on %1.").arg(file_name);
     if (gpu_attempted) {
@@ -130,22 +137,25 @@ bool is_empty_folder(const QString& path) {
 
 }  // namespace
 
-int run_one_video(const EngineContext& context, const QString& video_path,
-                  const BatchArguments& arguments, int file_index, int total_files,
-                  BatchOutputNames& names) {
+VideoResult run_one_video(const EngineContext& context, const QString& video_path,
+                          const BatchArguments& arguments, int file_index, int total_files,
+                          BatchOutputNames& names) {
     const OptionStore& options = context.options;
     ProgressChannel& progress = context.progress;
     const VideoMetadata metadata =
         get_video_metadata(context.run_control, context.ffprobe_path, video_path);
+    VideoResult result;
     if (context.run_control.cancel_requested()) {
-        return -1;  // Cancel may have cut the probe short
+        result.images = -1;  // Cancel may have cut the probe short
+        return result;
     }
     const QString file_name = QFileInfo(video_path).fileName();
     queue_current_file(
         progress, QStringLiteral("Processing %1/%2: %3")
                       .arg(QString::number(file_index), QString::number(total_files), file_name));
 
-    const OutputNaming naming = names.assign(options, video_path);
+    result.naming = names.assign(options, video_path);
+    const OutputNaming& naming = result.naming;
     const QString folder_name = QFileInfo(naming.output_dir).fileName();
     if (!naming.taken_folder.isEmpty()) {
         queue_log(progress,
@@ -168,12 +178,12 @@ int run_one_video(const EngineContext& context, const QString& video_path,
         }
     };
     try {
-        const int count = extract_one_video(context, video_path, arguments, file_index, total_files,
-                                            naming, metadata);
-        if (count < 0) {
+        extract_one_video(context, video_path, arguments, file_index, total_files, metadata,
+                          result);
+        if (result.images < 0) {
             leave_nothing();
         }
-        return count;
+        return result;
     } catch (...) {
         leave_nothing();
         throw;

@@ -1,7 +1,6 @@
 // Start checks.
 #include "batch/start_checks.h"
 
-
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/platform.h"

@@ -23,6 +23,7 @@ void configure(QProcess& process, const ChildOptions& options) {
     if (options.hidden_window) {
         apply_hidden_window_conventions(process);
     }
+    apply_child_interrupt_rule(process);
 }
 
 void start_or_throw(QProcess& process, const QString& program, const QStringList& arguments) {

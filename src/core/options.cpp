@@ -90,6 +90,67 @@ const OptionSpec& option_spec(Opt id) {
     return OPTION_TABLE[index_of(id)];
 }
 
+std::optional<Opt> option_by_key(std::string_view key) {
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        if (spec.key == key) {
+            return spec.id;
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList option_choices(Opt id) {
+    switch (id) {
+        case Opt::extract_mode_var:
+            return {QStringLiteral("interval"), QStringLiteral("every frame no duplicates"),
+                    QStringLiteral("scene cut detector")};
+        case Opt::scene_threshold_var:
+            return {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
+                    QStringLiteral("very high")};
+        case Opt::output_format_var:
+            return {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("exr"),
+                    QStringLiteral("dpx")};
+        case Opt::contact_sheet_size_var:
+            return {QStringLiteral("small"), QStringLiteral("medium"), QStringLiteral("large"),
+                    QStringLiteral("custom")};
+        case Opt::review_video_width_var:
+            return {QStringLiteral("800"), QStringLiteral("1280"), QStringLiteral("1920"),
+                    QStringLiteral("3840"), QStringLiteral("vertical 1080x1920 autocrop")};
+        case Opt::review_video_crop_mode_var:
+            return {QStringLiteral("center"), QStringLiteral("face detect")};
+        case Opt::review_video_fps_var:
+            return {QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("4"),
+                    QStringLiteral("8"), QStringLiteral("12"), QStringLiteral("24")};
+        default:
+            return {};
+    }
+}
+
+std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QString& value) {
+    const std::string bytes = value.toStdString();
+    nlohmann::json read = nlohmann::json::parse(bytes, nullptr, false);
+    if (read.is_discarded()) {
+        read = bytes;
+    }
+    if (option_spec(id).kind == OptionKind::flag) {
+        const bool plain =
+            read.is_boolean() || (read.is_number_integer() && (read == 0 || read == 1));
+        if (!plain) {
+            return QStringLiteral("\"%1\" is not a truth value: use true or false").arg(value);
+        }
+        store.set_flag(id, load_truth_value(read));
+        return std::nullopt;
+    }
+    const QString text = load_text(read);
+    const QStringList choices = option_choices(id);
+    if (!choices.isEmpty() && !choices.contains(text)) {
+        return QStringLiteral("\"%1\" is not one of: %2")
+            .arg(text, choices.join(QStringLiteral(", ")));
+    }
+    store.set_text(id, text);
+    return std::nullopt;
+}
+
 QString load_text(const nlohmann::json& value) {
     return json_text(value);
 }

@@ -2,11 +2,16 @@
 #include "core/platform.h"
 
 #include <QFile>
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -123,6 +128,49 @@ void enable_windows_dpi_awareness() {
     }
 }
 
+namespace {
+std::function<void(int)>* console_handler = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event) {
+    if (console_handler == nullptr) {
+        return FALSE;
+    }
+    (*console_handler)(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+    return TRUE;
+}
+}  // namespace
+
+void watch_interrupts(std::function<void(int signal_number)> handler) {
+    // Windows calls console handlers on a thread of its own.
+    console_handler = new std::function<void(int)>(std::move(handler));
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void keep_children_from_terminal_interrupts() {}
+
+void apply_child_interrupt_rule(QProcess&) {}
+
+bool standard_error_is_terminal() {
+    if (!_isatty(_fileno(stderr))) {
+        return false;
+    }
+    SetConsoleOutputCP(CP_UTF8);
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(console, &mode)) {
+        SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+    return true;
+}
+
+int terminal_columns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    }
+    return 80;
+}
+
 #else
 
 QString executable_file_name(const QString& base_name) {
@@ -192,6 +240,67 @@ std::optional<QString> system_font_file(const QString&) {
 }
 
 void enable_windows_dpi_awareness() {}
+
+namespace {
+int interrupt_pipe[2] = {-1, -1};
+std::atomic<bool> children_apart{false};
+
+void on_signal(int number) {
+    // Only async-signal-safe work here: one byte down the pipe to the watching thread.
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = write(interrupt_pipe[1], &byte, 1);
+    errno = saved;
+}
+}  // namespace
+
+void watch_interrupts(std::function<void(int signal_number)> handler) {
+    if (pipe2(interrupt_pipe, O_CLOEXEC) != 0) {
+        return;
+    }
+    std::thread([handler = std::move(handler), input = interrupt_pipe[0]] {
+        for (;;) {
+            unsigned char byte = 0;
+            const ssize_t got = read(input, &byte, 1);
+            if (got == 1) {
+                handler(byte);
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else {
+                return;
+            }
+        }
+    }).detach();
+    struct sigaction action = {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void keep_children_from_terminal_interrupts() {
+    children_apart = true;
+}
+
+void apply_child_interrupt_rule(QProcess& process) {
+    if (children_apart) {
+        // A process group of its own: the terminal's Ctrl-C goes to the foreground group only.
+        process.setChildProcessModifier([] { setpgid(0, 0); });
+    }
+}
+
+bool standard_error_is_terminal() {
+    return isatty(STDERR_FILENO) != 0;
+}
+
+int terminal_columns() {
+    winsize size = {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
 
 #endif
 

@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace vistrel {
@@ -50,5 +51,20 @@ std::optional<QString> system_font_file(const QString& file_name);
 
 // Per-monitor DPI awareness on Windows; does nothing elsewhere. Failures are ignored.
 void enable_windows_dpi_awareness();
+
+// Console programs. `handler` runs on a thread of its own, never inside a signal handler, each
+// time the user interrupts (Ctrl-C: SIGINT, 2) or the system asks the program to end (SIGTERM,
+// 15; on Windows Ctrl-Break and closing the console). Install once.
+void watch_interrupts(std::function<void(int signal_number)> handler);
+// From now on children do not receive the terminal's interrupt: the program stops them itself,
+// so a Ctrl-C is a Cancel and never a failed FFmpeg run. (Windows children run without the
+// program's console already.)
+void keep_children_from_terminal_interrupts();
+// Applies the rule above to a child about to start.
+void apply_child_interrupt_rule(QProcess& process);
+// Standard error is an interactive terminal; its width in columns (80 when unknown). On Windows
+// the console is also switched to UTF-8 and to the escape sequences that redraw a line.
+bool standard_error_is_terminal();
+int terminal_columns();
 
 }  // namespace vistrel

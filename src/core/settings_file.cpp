@@ -8,21 +8,31 @@
 
 namespace vistrel {
 
-nlohmann::json load_settings(const QString& path) {
+SettingsRead read_settings(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return nlohmann::json::object();
+        return {nlohmann::json::object(), file.errorString()};
     }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.startsWith("\xEF\xBB\xBF")) {
-        return nlohmann::json::object();
+    if (file.error() != QFileDevice::NoError) {
+        return {nlohmann::json::object(), file.errorString()};
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        return {nlohmann::json::object(), QStringLiteral("it begins with a byte-order mark")};
     }
     nlohmann::json parsed =
         nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        return nlohmann::json::object();
+    if (parsed.is_discarded()) {
+        return {nlohmann::json::object(), QStringLiteral("it is not valid JSON")};
     }
-    return parsed;
+    if (!parsed.is_object()) {
+        return {nlohmann::json::object(), QStringLiteral("it is not a JSON object")};
+    }
+    return {std::move(parsed), std::nullopt};
+}
+
+nlohmann::json load_settings(const QString& path) {
+    return read_settings(path).values;
 }
 
 QByteArray settings_file_text(const nlohmann::ordered_json& data) {

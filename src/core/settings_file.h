@@ -4,12 +4,20 @@
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace vistrel {
 
 // The JSON object stored at `path`, or an empty object when the file is missing, unreadable,
 // not valid JSON (a leading byte-order mark counts as invalid) or not an object.
 nlohmann::json load_settings(const QString& path);
+
+// The same reading, with the reason the file's content was not used, in words.
+struct SettingsRead {
+    nlohmann::json values = nlohmann::json::object();
+    std::optional<QString> problem;
+};
+SettingsRead read_settings(const QString& path);
 
 // The exact bytes of the settings file for `data`: 2-blank indent, ASCII only with lower-case
 // \u escapes, the platform's line ends, no final line end.

@@ -9,16 +9,16 @@
 
 namespace vistrel {
 
-void maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs) {
+ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs) {
     const OptionStore& options = context.options;
     if (!options.flag(Opt::generate_contact_sheet_var)) {
-        return;
+        return {};
     }
     if (inputs.images.empty()) {
         queue_log(
             context.progress,
             inputs.file_name + QStringLiteral(": no final files available for contact sheet"));
-        return;
+        return {};
     }
     // Cancel lets a sheet under way finish; closing the window stops its FFmpeg previews.
     ExitFollowingControl previews(context.run_control);
@@ -38,22 +38,25 @@ void maybe_generate_contact_sheet(const EngineContext& context, const ReviewInpu
             queue_log(context.progress,
                       QStringLiteral("PDF: ") + QDir::toNativeSeparators(*files.pdf));
         }
+        return {files.page, files.pdf, std::nullopt};
     } catch (const std::exception& error) {
         queue_status(context.progress, inputs.file_name + QStringLiteral(": contact sheet failed"));
         queue_log(context.progress, QStringLiteral("%1: contact sheet failed (%2)")
                                         .arg(inputs.file_name, QString::fromUtf8(error.what())));
     }
+    return {};
 }
 
-void maybe_generate_review_video(const EngineContext& context, const ReviewInputs& inputs) {
+std::optional<QString> maybe_generate_review_video(const EngineContext& context,
+                                                   const ReviewInputs& inputs) {
     const OptionStore& options = context.options;
     if (!options.flag(Opt::generate_review_video_var)) {
-        return;
+        return std::nullopt;
     }
     if (inputs.images.empty()) {
         queue_log(context.progress,
                   inputs.file_name + QStringLiteral(": no final files available for review video"));
-        return;
+        return std::nullopt;
     }
     // As with the sheet: Cancel lets the encode finish, closing the window stops it.
     ExitFollowingControl encoder(context.run_control);
@@ -70,11 +73,13 @@ void maybe_generate_review_video(const EngineContext& context, const ReviewInput
             inputs.file_name + QStringLiteral(": review video created next to source video"));
         queue_log(context.progress,
                   QStringLiteral("Review video: ") + QDir::toNativeSeparators(output));
+        return output;
     } catch (const std::exception& error) {
         queue_status(context.progress, inputs.file_name + QStringLiteral(": review video failed"));
         queue_log(context.progress, QStringLiteral("%1: review video failed (%2)")
                                         .arg(inputs.file_name, QString::fromUtf8(error.what())));
     }
+    return std::nullopt;
 }
 
 }  // namespace vistrel

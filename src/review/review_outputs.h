@@ -22,9 +22,19 @@ struct ReviewInputs {
     std::vector<double> selected_times;  // none on the reuse road
 };
 
+// The review outputs a video got, for the batch's report.
+struct ReviewFiles {
+    std::optional<QString> contact_sheet;      // the page (JPEG, or PNG when JPEG failed)
+    std::optional<QString> contact_sheet_pdf;  // when asked for and written
+    std::optional<QString> review_video;
+
+    bool operator==(const ReviewFiles&) const = default;
+};
+
 // Each does nothing unless its option is on, and reports its own failures (a status line and a
-// log line); neither fails the video.
-void maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs);
-void maybe_generate_review_video(const EngineContext& context, const ReviewInputs& inputs);
+// log line); neither fails the video. Each gives what it wrote.
+ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs);
+std::optional<QString> maybe_generate_review_video(const EngineContext& context,
+                                                   const ReviewInputs& inputs);
 
 }  // namespace vistrel

@@ -82,8 +82,9 @@ TEST_F(PerVideo, CancelDuringTheGpuAttemptSkipsTheCpuRun) {
     failing_ffmpeg(2);
     control.request_cancel();
     BatchOutputNames names;
-    EXPECT_EQ(run_one_video(context, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1, names),
-              -1);
+    EXPECT_EQ(
+        run_one_video(context, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1, names).images,
+        -1);
     QStringList extraction_calls;
     for (const QString& call : testing::scripted_calls(tool_dir.path())) {
         if (call.contains("-i ")) {
@@ -105,7 +106,8 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
     }
     options.set_flag(Opt::bypass_existing_var, true);
     BatchOutputNames names;
-    EXPECT_EQ(run_one_video(context, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4, names), 2);
+    EXPECT_EQ(
+        run_one_video(context, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4, names).images, 2);
     const auto messages = progress.take_all();
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0],
@@ -165,7 +167,7 @@ TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
         control.request_cancel();
     });
     BatchOutputNames names;
-    const int count = run_one_video(context, video, {0.04, 92, {}, {}}, 1, 1, names);
+    const int count = run_one_video(context, video, {0.04, 92, {}, {}}, 1, 1, names).images;
     returned = true;
     window_thread.join();
     EXPECT_EQ(count, -1);
@@ -184,7 +186,7 @@ TEST_F(PerVideo, LongNamesAreCutSoTheImagesGetTheirNames) {
             video,
             {"-f", "lavfi", "-i", "testsrc=duration=2:size=32x24:rate=25", "-pix_fmt", "yuv420p"});
         BatchOutputNames names;
-        EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names), 2);
+        EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names).images, 2);
         const QString base = fit_base_name(name);
         const QDir folder(dir.filePath(output_folder_name(base)));
         EXPECT_EQ(folder.entryList(QDir::Files), QStringList({base + "_00-00-00-000_f000000.jpg",
@@ -209,7 +211,7 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
         for (const bool bypass : {false, true}) {  // the extraction road, then the reuse road
             options.set_flag(Opt::bypass_existing_var, bypass);
             BatchOutputNames names;
-            EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names), 2);
+            EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names).images, 2);
             for (const auto& message : progress.take_all()) {
                 if (message.action == "status" || message.action == "log" ||
                     message.action == "current_file") {
@@ -241,7 +243,7 @@ TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
     for (const bool bypass : {false, true}) {  // extracted, then reused
         options.set_flag(Opt::bypass_existing_var, bypass);
         BatchOutputNames names;
-        EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names), 3);
+        EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names).images, 3);
         QStringList texts;
         for (const auto& message : progress.take_all()) {
             if (message.action == "status" || message.action == "log") {
@@ -267,7 +269,7 @@ TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
                                      "-pix_fmt", "yuv420p"});
     options.set_flag(Opt::bypass_existing_var, false);
     BatchOutputNames names;
-    EXPECT_EQ(run_one_video(context, empty, {1.0, 92, 5.0, {}}, 1, 1, names), 0);
+    EXPECT_EQ(run_one_video(context, empty, {1.0, 92, 5.0, {}}, 1, 1, names).images, 0);
     const QStringList empty_log = logged();
     EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for contact sheet"));
     EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for review video"));
