@@ -158,10 +158,7 @@ void ProgressPrinter::message(const ProgressMessage& message, Clock::duration el
 }
 
 void ProgressPrinter::flush() {
-    if (style_ == Style::plain) {
-        print_held_status();
-        return;
-    }
+    // Plain style keeps its held status: the batch's last one is its summary, which comes next.
     if (style_ != Style::terminal || !status_line_dirty_ || current_file_.isEmpty()) {
         return;
     }
@@ -199,10 +196,14 @@ QByteArray manifest_text(const std::vector<ImageRecord>& images) {
     };
     QByteArray text = "file_name,seconds,timecode,frame_number\r\n";
     for (const ImageRecord& image : images) {
-        // Microseconds are more than any frame rate needs and keep binary noise out.
+        // Microseconds are more than any frame rate needs and keep binary noise out; whole
+        // seconds read as integers.
         const double seconds = std::round(image.seconds * 1e6) / 1e6;
-        text += field(QFileInfo(image.path).fileName()) + ',' +
-                QByteArray::fromStdString(shortest_double_text(seconds)) + ',' +
+        QByteArray seconds_text = QByteArray::fromStdString(shortest_double_text(seconds));
+        if (seconds_text.endsWith(".0")) {
+            seconds_text.chop(2);
+        }
+        text += field(QFileInfo(image.path).fileName()) + ',' + seconds_text + ',' +
                 seconds_to_hhmmss(image.seconds).toUtf8() + ',' +
                 QByteArray::number(image.frame_number) + "\r\n";
     }

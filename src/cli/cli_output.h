@@ -30,7 +30,8 @@ class ProgressPrinter {
     // A line of its own, in every style but quiet.
     void line(const QString& text);
     void message(const ProgressMessage& message, Clock::duration elapsed);
-    // After a drain of the channel: redraws the terminal's status line once.
+    // After a drain of the channel: redraws the terminal's status line once. A plain status is
+    // printed when the next message comes, so the batch's summary is printed once.
     void flush();
 
   private:

@@ -59,6 +59,7 @@ std::optional<QString> arial_family() {
 QFont font_of(const std::optional<QString>& family, int pixel_size) {
     QFont font = family ? QFont(*family) : QFont();
     font.setPixelSize(pixel_size);
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 

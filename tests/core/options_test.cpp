@@ -100,3 +100,68 @@ TEST(OptionStore, ChangedIsEmittedOnlyForRealChanges) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+struct TypedCase {
+    const char* key;
+    const char* typed;
+    const char* expected;  // the option's text or "true"/"false", or the refusal's words
+    bool refused;
+};
+
+class TypedOption : public ::testing::TestWithParam<TypedCase> {};
+
+// A value typed after KEY= reads as the settings file would hold it; flags and choices refuse
+// what the window could never hold, and a refused value leaves the option as it was.
+TEST_P(TypedOption, ReadsByTheSettingsFileRulesAndRefusesWhatTheWindowCannotHold) {
+    const TypedCase& c = GetParam();
+    OptionStore store;
+    const Opt id = *option_by_key(c.key);
+    const bool is_flag = option_spec(id).kind == OptionKind::flag;
+    const QString before = is_flag ? (store.flag(id) ? "true" : "false") : store.text(id);
+    const auto problem = set_option_from_text(store, id, QString::fromUtf8(c.typed));
+    const QString now = is_flag ? (store.flag(id) ? "true" : "false") : store.text(id);
+    if (c.refused) {
+        ASSERT_TRUE(problem.has_value()) << c.typed;
+        EXPECT_EQ(problem->toStdString(), c.expected);
+        EXPECT_EQ(now, before);
+    } else {
+        EXPECT_FALSE(problem.has_value()) << problem.value_or("").toStdString();
+        EXPECT_EQ(now.toStdString(), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedOption,
+    ::testing::Values(
+        TypedCase{"interval", "2.5", "2.5", false}, TypedCase{"interval", "5.0", "5.0", false},
+        TypedCase{"interval", "abc", "abc", false},  // Start's checks judge numbers
+        TypedCase{"extract_mode", "scene cut detector", "scene cut detector", false},
+        TypedCase{"extract_mode", "\"every frame no duplicates\"", "every frame no duplicates",
+                  false},
+        TypedCase{"extract_mode", "Interval",
+                  "\"Interval\" is not one of: interval, every frame no duplicates, scene cut "
+                  "detector",
+                  true},
+        TypedCase{"review_video_fps", "24", "24", false},
+        TypedCase{"review_video_fps", "25", "\"25\" is not one of: 1, 2, 4, 8, 12, 24", true},
+        TypedCase{"global_output_path", "/srv/out put", "/srv/out put", false},
+        TypedCase{"in_time", "00:01:02.5", "00:01:02.5", false},
+        TypedCase{"use_gpu", "false", "false", false}, TypedCase{"use_gpu", "0", "false", false},
+        TypedCase{"bypass_existing", "true", "true", false},
+        TypedCase{"bypass_existing", "1", "true", false},
+        TypedCase{"use_gpu", "no", "\"no\" is not a truth value: use true or false", true},
+        TypedCase{"use_gpu", "", "\"\" is not a truth value: use true or false", true}));
+
+TEST(OptionKeys, EveryKeyOfTheTableIsFoundAndNoOther) {
+    for (const OptionSpec& spec : OPTION_TABLE) {
+        EXPECT_EQ(option_by_key(spec.key), spec.id);
+    }
+    EXPECT_FALSE(option_by_key("interval_var").has_value());  // an attribute, not a key
+    EXPECT_FALSE(option_by_key("").has_value());
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,404 @@
+// vistrel-cli as a user runs it: the real program, the real FFmpeg, generated videos.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "batch/start_checks.h"
+#include "support/qt_printers.h"
+#include "support/tools.h"
+
+namespace vistrel {
+namespace {
+
+using nlohmann::json;
+
+struct CliResult {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+// Waits for `done`, checking often; the limit only catches a hang.
+template <typename Predicate>
+bool wait_until(Predicate done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Every file under `root` by relative path, with the hash of its content.
+std::map<QString, QByteArray> files_under(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        files[QDir(root).relativeFilePath(path)] =
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    }
+    return files;
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    QTemporaryDir root;
+    QString videos = root.filePath("videos");
+    QString tools = root.filePath("tools");
+    QString settings = root.filePath("settings.json");
+
+    void SetUp() override {
+        QDir().mkpath(videos);
+        QDir().mkpath(tools);
+        testing::install_ffmpeg9(tools);
+        write_settings(R"({"use_gpu": false, "interval": "1"})");
+    }
+
+    void write_settings(const QByteArray& text) {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QString video(const QString& relative, int seconds, int rate = 25) {
+        const QString path = QDir(videos).filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        testing::make_test_video(
+            path, {"-f", "lavfi", "-i",
+                   QStringLiteral("testsrc=duration=%1:size=64x48:rate=%2").arg(seconds).arg(rate),
+                   "-pix_fmt", "yuv420p"});
+        return path;
+    }
+
+    QString broken(const QString& relative) {
+        const QString path = QDir(videos).filePath(relative);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a video at all");
+        return path;
+    }
+
+    // The program with its tools found as the window finds them (in the working folder) and the
+    // settings file of the test, unless the arguments say otherwise.
+    QProcess* start(const QStringList& arguments, bool with_settings = true) {
+        auto* process = new QProcess();
+        process->setWorkingDirectory(tools);
+        QStringList all;
+        if (with_settings) {
+            all << "--settings" << settings;
+        }
+        all << arguments;
+        process->start(VISTREL_CLI, all);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    CliResult finish(QProcess* process) {
+        EXPECT_TRUE(process->waitForFinished(300'000));
+        CliResult result{process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+                         QString::fromUtf8(process->readAllStandardOutput()),
+                         QString::fromUtf8(process->readAllStandardError())};
+        delete process;
+        return result;
+    }
+
+    CliResult run(const QStringList& arguments, bool with_settings = true) {
+        return finish(start(arguments, with_settings));
+    }
+
+    QStringList images(const QString& folder) {
+        return QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(Cli, OptionsComeFromTheSettingsFileThenEachSetAndTheFileIsNeverWritten) {
+    const QString clip = video("clip.mp4", 4);
+    write_settings(R"({"use_gpu": false, "interval": 2, "frame_number_names": 1})");
+    const QByteArray before = [&] {
+        QFile file(settings);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    const QString folder = QDir(videos).filePath("clip - extracted images");
+
+    CliResult result = run({clip});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_EQ(images(folder),
+              QStringList({"clip_00-00-00-000_f000000.jpg", "clip_00-00-02-000_f000050.jpg"}));
+    EXPECT_TRUE(result.err.endsWith("Done. Saved 2 JPG file(s) from 1 video(s).\n"))
+        << result.err.toStdString();
+
+    QDir(folder).removeRecursively();
+    result = run({"--set", "interval=1.5", "--set", "frame_number_names=false", clip});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_EQ(images(folder), QStringList({"clip_00-00-00-000.jpg", "clip_00-00-01-500.jpg",
+                                           "clip_00-00-03-000.jpg"}));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+
+    // Refused before anything runs: exit 2, one line that says why, nothing written.
+    QDir(folder).removeRecursively();
+    const std::vector<std::pair<QStringList, QString>> refusals = {
+        {{"--set", "intervall=2", clip},
+         "vistrel-cli: --set: unknown key \"intervall\"; the keys are: extract_mode, "
+         "scene_threshold, interval, quality_percent, output_format, use_gpu, timecode_names, "
+         "frame_number_names, global_output, global_output_path, bypass_existing, "
+         "generate_contact_sheet, contact_sheet_pdf, contact_sheet_timecode, "
+         "contact_sheet_caption, contact_sheet_size, contact_sheet_custom_width, "
+         "generate_review_video, review_video_width, review_video_fps, review_video_crop_mode, "
+         "in_time, out_time\n"},
+        {{"--set", "output_format=tiff", clip},
+         "vistrel-cli: --set output_format: \"tiff\" is not one of: jpg, png, exr, dpx\n"},
+        {{"--set", "use_gpu=off", clip},
+         "vistrel-cli: --set use_gpu: \"off\" is not a truth value: use true or false\n"},
+        {{"--settings", root.filePath("missing.json"), clip},
+         QStringLiteral("vistrel-cli: cannot use the settings file \"%1\": No such file or "
+                        "directory\n")
+             .arg(root.filePath("missing.json"))},
+        {{clip, root.filePath("typo.mp4")},
+         QStringLiteral("vistrel-cli: no such file or folder: \"%1\"\n")
+             .arg(root.filePath("typo.mp4"))},
+        {{"--shard", "3/3", clip},
+         "vistrel-cli: --shard takes K/N with 0 <= K < N, not \"3/3\"\n"
+         "Try \"vistrel-cli --help\".\n"},
+    };
+    for (const auto& [arguments, text] : refusals) {
+        result = run(arguments);
+        EXPECT_EQ(result.exit_code, 2) << arguments.join(' ').toStdString();
+        EXPECT_EQ(result.err, text);
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // A settings file that is not JSON is refused when named, as the window ignores it silently.
+    write_settings("{\"interval\": ");
+    result = run({clip});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, QStringLiteral("vistrel-cli: cannot use the settings file \"%1\": it "
+                                         "is not valid JSON\n")
+                              .arg(settings));
+}
+
+TEST_F(Cli, StartRefusesWithTheWindowsOwnWords) {
+    const QString clip = video("clip.mp4", 1);
+    QTemporaryDir bare;  // no FFmpeg in the working folder
+    QTemporaryDir old_tools;
+    testing::make_scripted_tool(
+        old_tools.path(), "ffmpeg9",
+        {{"version",
+          {"ffmpeg version 6.1.1 Copyright (c) 2000-2023 the FFmpeg developers\n", {}, 0}}});
+    const OptionStore defaults;
+    OptionStore zero_interval;
+    zero_interval.set_text(Opt::interval_var, "0");
+    const auto window_text = [](const std::optional<QString>& ffmpeg, const OptionStore& options,
+                                qsizetype videos) {
+        const StartDecision decision =
+            check_start({ffmpeg, testing::ffprobe9_wrapper(), probe_runtime, options, videos});
+        return QStringLiteral("vistrel-cli: %1: %2\n")
+            .arg(decision.problem->title, decision.problem->message);
+    };
+    struct Refusal {
+        QString working_dir;
+        QStringList arguments;
+        QString text;
+    };
+    const std::vector<Refusal> refusals = {
+        {bare.path(), {clip}, window_text(std::nullopt, defaults, 1)},
+        {tools,
+         {"--ffmpeg", QDir(old_tools.path()).filePath("ffmpeg9"), clip},
+         window_text(QDir(old_tools.path()).filePath("ffmpeg9"), defaults, 1)},
+        {tools,
+         {"--set", "interval=0", clip},
+         window_text(testing::ffmpeg9_wrapper(), zero_interval, 1)},
+        {tools, {root.filePath("tools")}, window_text(testing::ffmpeg9_wrapper(), defaults, 0)},
+    };
+    for (const Refusal& refusal : refusals) {
+        auto* process = new QProcess();
+        process->setWorkingDirectory(refusal.working_dir);
+        process->start(VISTREL_CLI, QStringList({"--settings", settings}) + refusal.arguments);
+        const CliResult result = finish(process);
+        EXPECT_EQ(result.exit_code, 2) << refusal.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.err, refusal.text);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(videos).filePath("clip - extracted images")));
+}
+
+TEST_F(Cli, ABrokenVideoFailsAloneAndTheReportAndManifestsSayWhatLanded) {
+    const QString a = video("a.mp4", 3);
+    const QString b = video("sub/b.mkv", 2, 30);
+    const QString bad = broken("sub/bad.mp4");
+    write_settings(
+        R"({"use_gpu": false, "interval": "1", "frame_number_names": true,
+            "generate_contact_sheet": true})");
+
+    CliResult result = run({"--json", "--manifest", videos});
+    ASSERT_EQ(result.exit_code, 1) << result.err.toStdString();
+    // Human text on standard error, ending with the window's summary; standard output is JSON.
+    EXPECT_TRUE(result.err.contains(
+        "Done. Saved 5 JPG file(s) from 3 video(s).\n\nFailures:\nbad.mp4: FFmpeg failed on "
+        "bad.mp4.\n"))
+        << result.err.toStdString();
+    const json report = json::parse(result.out.toStdString());
+    ASSERT_EQ(report["videos"].size(), 3u);
+    // The folder walk's order: a.mp4, then sub/b.mkv and sub/bad.mp4.
+    const json& first = report["videos"][0];
+    EXPECT_EQ(first["path"], a.toStdString());
+    EXPECT_EQ(first["outcome"], "done");
+    EXPECT_EQ(first["images"], 3);
+    EXPECT_EQ(first["output_folder"], QDir(videos).filePath("a - extracted images").toStdString());
+    EXPECT_EQ(first["contact_sheet"], QDir(videos).filePath("a_contactsheet.jpg").toStdString());
+    EXPECT_TRUE(QFileInfo::exists(QDir(videos).filePath("a_contactsheet.jpg")));
+    EXPECT_EQ(report["videos"][1]["path"], b.toStdString());
+    EXPECT_EQ(report["videos"][1]["images"], 2);
+    const json& failed = report["videos"][2];
+    EXPECT_EQ(failed["path"], bad.toStdString());
+    EXPECT_EQ(failed["outcome"], "failed");
+    EXPECT_EQ(failed["images"], 0);
+    EXPECT_FALSE(failed.contains("output_folder"));
+    EXPECT_TRUE(
+        QString::fromStdString(failed["failure"]).startsWith("FFmpeg failed on bad.mp4.\n"));
+    EXPECT_EQ(report["totals"],
+              json::parse(R"({"videos": 3, "done": 2, "reused": 0, "failed": 1, "cancelled": 0,
+                              "not_started": 0, "images": 5})"));
+    EXPECT_EQ(report["cancelled"], false);
+
+    // The manifest: one row per final image, the same names, times and frame numbers.
+    const QString b_folder = QDir(videos).filePath("sub/b - extracted images");
+    EXPECT_EQ(report["videos"][1]["manifest"],
+              QDir(b_folder).filePath("b_manifest.csv").toStdString());
+    QFile manifest(QDir(b_folder).filePath("b_manifest.csv"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(manifest.readAll(),
+              "file_name,seconds,timecode,frame_number\r\n"
+              "b_00-00-00-000_f000000.jpg,0,00:00:00.000,0\r\n"
+              "b_00-00-01-000_f000030.jpg,1,00:00:01.000,30\r\n");
+    EXPECT_EQ(images(b_folder),
+              QStringList({"b_00-00-00-000_f000000.jpg", "b_00-00-01-000_f000030.jpg"}));
+
+    // Again with bypass: the images are reused, never counting the manifest, which is rewritten.
+    manifest.close();
+    QFile::remove(manifest.fileName());
+    result = run({"--json", "--manifest", "--quiet", "--set", "bypass_existing=true", videos});
+    EXPECT_EQ(result.exit_code, 1);
+    const json again = json::parse(result.out.toStdString());
+    EXPECT_EQ(again["videos"][1]["outcome"], "reused");
+    EXPECT_EQ(again["videos"][1]["images"], 2);
+    EXPECT_TRUE(QFileInfo::exists(manifest.fileName()));
+    // --quiet: the summary, which lists every failure, and nothing else.
+    EXPECT_TRUE(
+        result.err.startsWith("Done. Saved 5 JPG file(s) from 3 video(s).\n\nFailures:\n"
+                              "bad.mp4: FFmpeg failed on bad.mp4.\n"))
+        << result.err.toStdString();
+    EXPECT_EQ(result.err.count("Done. Saved"), 1);
+    EXPECT_FALSE(result.err.contains("Processing"));
+}
+
+TEST_F(Cli, SharesTogetherGiveExactlyTheFilesOfOneRun) {
+    // Folder mates (clip.mov and clip.mp4 share "clip"; a real "clip (2).mp4" meets the variant
+    // clip.mp4 gets), a subfolder with a name that another folder holds too, and a broken video.
+    video("clip.mov", 2);
+    video("clip.mp4", 3);
+    video("clip (2).mp4", 1);
+    video("one.mp4", 2);
+    video("sub/one.mkv", 1, 30);
+    video("sub/two words.mp4", 2);
+    video("three.mp4", 1);
+    broken("sub/broken.mp4");
+    const QString whole = root.filePath("whole");
+    const QString shared = root.filePath("shared");
+    QDir().mkpath(whole);
+    QDir().mkpath(shared);
+    const QStringList common = {"--json",    "--quiet",
+                                "--set",     "global_output=true",
+                                "--set",     "generate_contact_sheet=true",
+                                "--manifest"};
+
+    const CliResult single =
+        run(common + QStringList{"--set", "global_output_path=" + whole, videos});
+    EXPECT_EQ(single.exit_code, 1) << single.err.toStdString();
+    std::vector<QProcess*> processes;
+    for (int k = 0; k < 3; ++k) {
+        processes.push_back(
+            start(common + QStringList{"--shard", QStringLiteral("%1/3").arg(k), "--set",
+                                       "global_output_path=" + shared, videos}));
+    }
+    std::map<std::string, int> share_of;
+    int videos_in_shares = 0;
+    for (int k = 0; k < 3; ++k) {
+        const CliResult part = finish(processes[static_cast<std::size_t>(k)]);
+        EXPECT_TRUE(part.exit_code == 0 || part.exit_code == 1) << part.err.toStdString();
+        const json report = json::parse(part.out.toStdString());
+        EXPECT_EQ(report["shard"], QStringLiteral("%1/3").arg(k).toStdString());
+        for (const json& entry : report["videos"]) {
+            share_of[QFileInfo(QString::fromStdString(entry["path"])).fileName().toStdString()] = k;
+            ++videos_in_shares;
+        }
+    }
+    EXPECT_EQ(videos_in_shares, 8);
+    EXPECT_EQ(share_of["clip.mov"], share_of["clip.mp4"]);
+    EXPECT_EQ(share_of["one.mp4"], share_of["one.mkv"]);
+
+    // The walk meets "clip (2).mp4" first, so clip.mp4, after clip.mov, becomes "clip (3)".
+    const auto single_files = files_under(whole);
+    EXPECT_TRUE(single_files.count("clip (2) - extracted images/clip (2)_00-00-00-000.jpg"));
+    EXPECT_TRUE(single_files.count("clip - extracted images/clip_00-00-01-000.jpg"));
+    EXPECT_TRUE(single_files.count("clip (3) - extracted images/clip (3)_00-00-02-000.jpg"));
+    EXPECT_TRUE(single_files.count("one (2)_contactsheet.jpg"));
+    const auto shared_files = files_under(shared);
+    QStringList differing;
+    for (const auto& [name, hash] : single_files) {
+        const auto found = shared_files.find(name);
+        if (found == shared_files.end() || found->second != hash) {
+            differing << name;
+        }
+    }
+    for (const auto& [name, hash] : shared_files) {
+        if (!single_files.count(name)) {
+            differing << name;
+        }
+    }
+    EXPECT_TRUE(differing.isEmpty()) << differing.join(", ").toStdString();
+}
+
+#ifndef _WIN32
+TEST_F(Cli, CtrlCStopsFFmpegAtOnceAndLeavesNothingOfTheRun) {
+    testing::install_ffmpeg9(tools, {"realtime"});
+    const QString long_video = video("long.mp4", 30);
+    QProcess* process = start({"--set", "interval=0.04", long_video});
+    const QString folder = QDir(videos).filePath("long - extracted images");
+    // FFmpeg is writing images when the interrupt comes.
+    ASSERT_TRUE(
+        wait_until([&] { return !QDir(folder).entryList({"*.jpg"}, QDir::Files).isEmpty(); }));
+    ::kill(static_cast<pid_t>(process->processId()), SIGINT);
+    const CliResult result = finish(process);
+    EXPECT_EQ(result.exit_code, 130);
+    EXPECT_TRUE(result.err.endsWith("Cancelled. Saved 0 JPG file(s) before stopping.\n"))
+        << result.err.toStdString();
+    // The folder the run made goes with its temporary images; no FFmpeg is left writing.
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", long_video});
+    pgrep.waitForFinished();
+    EXPECT_TRUE(pgrep.readAllStandardOutput().trimmed().isEmpty());
+}
+#endif
+
+}  // namespace
+}  // namespace vistrel
