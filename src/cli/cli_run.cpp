@@ -81,6 +81,8 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
         }
     }
 
+    environment.start_application(options.flag(Opt::generate_contact_sheet_var));
+
     // The list, as the window's "Add" buttons make it.
     QStringList given;
     for (const QString& path : arguments.paths) {

@@ -25,6 +25,9 @@ struct CliEnvironment {
     int columns = 80;
     std::function<void(const QString&)> write_out;  // standard output
     std::function<void(const QString&)> write_err;  // standard error
+    // Creates the application object once the options are known: one with fonts when a
+    // contact sheet is to be drawn, a plain one otherwise (which starts faster).
+    std::function<void(bool with_fonts)> start_application;
 };
 
 // The interrupt's signal number is put in `interrupted` (0 while there is none) by whoever

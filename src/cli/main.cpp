@@ -1,9 +1,10 @@
-// vistrel-cli entry: a headless application (the contact sheet needs fonts), interrupts as
-// Cancel, then the run.
+// vistrel-cli entry: interrupts as Cancel, then the run, which creates a headless application
+// object (with fonts only when a contact sheet needs them).
 #include <QDir>
 #include <QGuiApplication>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "cli/cli_run.h"
 #include "core/app_paths.h"
@@ -24,12 +25,19 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString&
 
 int main(int argc, char* argv[]) {
     qInstallMessageHandler(quiet_qt_messages);
-    // No window is ever shown: the offscreen platform needs no display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Vistrel"));
+    std::unique_ptr<QCoreApplication> application;
+    const auto start_application = [&](bool with_fonts) {
+        if (with_fonts) {
+            // No window is ever shown: the offscreen platform needs no display.
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            }
+            application = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            application = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        QCoreApplication::setApplicationName(QStringLiteral("Vistrel"));
+    };
 
     static vistrel::RunControl run_control;
     static std::atomic<int> interrupted{0};
@@ -56,6 +64,8 @@ int main(int argc, char* argv[]) {
     const vistrel::CliEnvironment environment{
         vistrel::app_dir(), QDir::currentPath(),
         terminal,           terminal ? vistrel::terminal_columns() : 80,
-        writer(stdout),     writer(stderr)};
-    return vistrel::run_cli(application.arguments().mid(1), environment, run_control, interrupted);
+        writer(stdout),     writer(stderr),
+        start_application};
+    return vistrel::run_cli(vistrel::command_line_arguments(argc, argv), environment, run_control,
+                            interrupted);
 }

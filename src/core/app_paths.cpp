@@ -29,7 +29,9 @@ std::optional<QString> find_tool(const QString& application_dir, const QString& 
 }  // namespace
 
 QString app_dir() {
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    const QFileInfo executable(QCoreApplication::instance() != nullptr
+                                   ? QCoreApplication::applicationFilePath()
+                                   : running_executable_path());
     const QString resolved = executable.canonicalFilePath();
     return resolved.isEmpty() ? executable.absolutePath() : QFileInfo(resolved).absolutePath();
 }

@@ -6,8 +6,8 @@
 
 namespace vistrel {
 
-// Folder of the running executable, absolute, with symbolic links resolved.
-// Needs a QCoreApplication; tests pass their own folder to the functions below instead.
+// Folder of the running executable, absolute, with symbolic links resolved; also before the
+// application object exists. Tests pass their own folder to the functions below instead.
 QString app_dir();
 
 QString settings_path(const QString& application_dir);

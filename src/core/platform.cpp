@@ -2,13 +2,16 @@
 #include "core/platform.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <csignal>
 #include <thread>
 
 #ifdef _WIN32
 #include <io.h>
+#include <shellapi.h>
 #include <windows.h>
+#include <string>
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -148,6 +151,30 @@ void watch_interrupts(std::function<void(int signal_number)> handler) {
 
 void keep_children_from_terminal_interrupts() {}
 
+QString running_executable_path() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+QStringList command_line_arguments(int, char*[]) {
+    // argv holds the ANSI code page's lossy form; the wide command line has every character.
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    QStringList arguments;
+    for (int i = 1; i < count; ++i) {
+        arguments << QString::fromWCharArray(wide[i]);
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
 void apply_child_interrupt_rule(QProcess&) {}
 
 bool standard_error_is_terminal() {
@@ -281,6 +308,18 @@ void watch_interrupts(std::function<void(int signal_number)> handler) {
 
 void keep_children_from_terminal_interrupts() {
     children_apart = true;
+}
+
+QString running_executable_path() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QStringList command_line_arguments(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
 }
 
 void apply_child_interrupt_rule(QProcess& process) {

@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -51,6 +52,11 @@ std::optional<QString> system_font_file(const QString& file_name);
 
 // Per-monitor DPI awareness on Windows; does nothing elsewhere. Failures are ignored.
 void enable_windows_dpi_awareness();
+
+// The running program's file and its arguments (after the program name), known before any Qt
+// application object exists; in the system's own encoding of the command line.
+QString running_executable_path();
+QStringList command_line_arguments(int argc, char* argv[]);
 
 // Console programs. `handler` runs on a thread of its own, never inside a signal handler, each
 // time the user interrupts (Ctrl-C: SIGINT, 2) or the system asks the program to end (SIGTERM,

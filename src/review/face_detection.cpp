@@ -3,13 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <algorithm>
 #include <numeric>
 
 #include "core/errors.h"
 
 #ifdef VISTREL_HAVE_OPENCV
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #endif
@@ -34,8 +34,17 @@ std::optional<QString> opencv_cascade_folder() {
 }
 
 cv::Mat read_colour(const QString& image) {
-    // imread takes a path in the system's encoding; a name it cannot take reads as nothing.
-    return cv::imread(QFile::encodeName(image).toStdString(), cv::IMREAD_COLOR);
+    // Qt decodes the images, so OpenCV's codec library, which brings a hundred more libraries
+    // to load at every start, is not needed; any path the system takes reads too.
+    QImage decoded(image);
+    if (decoded.isNull()) {
+        return {};
+    }
+    decoded = decoded.convertToFormat(QImage::Format_BGR888);
+    return cv::Mat(decoded.height(), decoded.width(), CV_8UC3,
+                   const_cast<uchar*>(decoded.constBits()),
+                   static_cast<std::size_t>(decoded.bytesPerLine()))
+        .clone();
 }
 #endif
 
