@@ -8,7 +8,9 @@
 #include "core/errors.h"
 #include "extract/extract_command.h"
 #include "extract/ffmpeg_runner.h"
+#include "extract/interval_seek.h"
 #include "extract/output_naming.h"
+#include "ffmpeg_runtime/keyframes.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "review/review_outputs.h"
 
@@ -71,6 +73,25 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
     }
 
     const bool collect_times = mode_collects_frame_times(options.text(Opt::extract_mode_var));
+    // Interval images of a video with close keyframes are read by seeking, the same frames at
+    // a fraction of the decoding.
+    bool seeking = false;
+    bool frames_on_grid = false;
+    if (!collect_times && metadata.fps && metadata.duration) {
+        const double interval = arguments.interval.value_or(1.0);
+        const KeyframeSample sample =
+            probe_keyframes(context.run_control, context.ffprobe_path, video_path,
+                            keyframe_sample_seconds(interval));
+        if (context.run_control.cancel_requested()) {
+            result.images = -1;
+            return;
+        }
+        const IntervalRoad road =
+            choose_interval_road(sample, interval, metadata.fps, metadata.duration);
+        seeking = road.seeking;
+        frames_on_grid = packets_on_frame_grid(sample, *metadata.fps);
+        queue_log(progress, QStringLiteral("%1: %2").arg(file_name, road.reason));
+    }
     // Runs one attempt and, when it succeeded, names its images and makes the review outputs.
     // Gives the number of images, -1 when cancelled, nothing when FFmpeg failed.
     const auto attempt = [&](bool use_gpu, RunResult& run) -> std::optional<int> {
@@ -79,8 +100,10 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
                                      arguments.in_sec,   arguments.out_sec,
                                      metadata.fps};
         const ExtractionCommand command = build_ffmpeg_extract_command(context, request, use_gpu);
-        run = run_ffmpeg_once(context, command, file_name, span, file_index, total_files,
-                              collect_times);
+        run = seeking ? run_interval_by_seeking(context, request, use_gpu, *metadata.duration,
+                                                frames_on_grid, file_name, file_index, total_files)
+                      : run_ffmpeg_once(context, command, file_name, span, file_index, total_files,
+                                        collect_times);
         if (context.run_control.cancel_requested()) {
             return -1;
         }

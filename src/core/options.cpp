@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "core/json_nesting.h"
 #include "core/number_text.h"
 
 namespace vistrel {
@@ -128,7 +129,10 @@ QStringList option_choices(Opt id) {
 
 std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QString& value) {
     const std::string bytes = value.toStdString();
-    nlohmann::json read = nlohmann::json::parse(bytes, nullptr, false);
+    // Too deep to be held safely: taken as it stands, like any other text that is not JSON.
+    nlohmann::json read = json_nests_too_deep(bytes)
+                              ? nlohmann::json(nlohmann::json::value_t::discarded)
+                              : nlohmann::json::parse(bytes, nullptr, false);
     if (read.is_discarded()) {
         read = bytes;
     }

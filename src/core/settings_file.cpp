@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "core/json_nesting.h"
 #include "core/platform.h"
 
 namespace vistrel {
@@ -19,6 +20,11 @@ SettingsRead read_settings(const QString& path) {
     }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         return {nlohmann::json::object(), QStringLiteral("it begins with a byte-order mark")};
+    }
+    if (json_nests_too_deep(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        return {nlohmann::json::object(),
+                QStringLiteral("it nests deeper than %1 levels").arg(MAX_JSON_DEPTH)};
     }
     nlohmann::json parsed =
         nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);

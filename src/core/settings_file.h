@@ -9,7 +9,8 @@
 namespace vistrel {
 
 // The JSON object stored at `path`, or an empty object when the file is missing, unreadable,
-// not valid JSON (a leading byte-order mark counts as invalid) or not an object.
+// not valid JSON (a leading byte-order mark counts as invalid), nested deeper than
+// MAX_JSON_DEPTH or not an object.
 nlohmann::json load_settings(const QString& path);
 
 // The same reading, with the reason the file's content was not used, in words.

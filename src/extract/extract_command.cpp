@@ -25,7 +25,16 @@ bool mode_collects_frame_times(const QString& extract_mode) {
     return extract_mode != INTERVAL_MODE;
 }
 
-QString interval_filter(double interval, double start, std::optional<double> fps, double seek) {
+double interval_image_time(double interval, double start, long long k) {
+    return start + static_cast<double>(k) * interval;
+}
+
+double interval_seek_point(double image_time, double fps, double margin_frames) {
+    return std::max(0.0, image_time - margin_frames / fps);
+}
+
+QString interval_filter(double interval, double start, std::optional<double> fps, double seek,
+                        long long first_image) {
     const QString n = number_text(interval);
     if (!fps || !(*fps > 0)) {
         // Rounding up puts each frame in the first slot not before it, so a slot keeps the last
@@ -43,6 +52,9 @@ QString interval_filter(double interval, double start, std::optional<double> fps
             .arg(slot)
             .arg(time, number_text(seek), f);
     };
+    // Slot s is image s + first_image: an integer sum, exact, so the image times below are the
+    // same doubles as in a run over all images.
+    const QString offset = first_image > 0 ? QStringLiteral("+%1").arg(first_image) : QString();
     // Whether image p belongs to this frame rather than the one before: its place
     // x = (start + p x interval) x fps lies past the midpoint c of the two frames, and at
     // exactly the midpoint, when c + 0.5 is even. For frames one apart that is x rounded half
@@ -61,11 +73,13 @@ QString interval_filter(double interval, double start, std::optional<double> fps
         frame_place(QStringLiteral("T"), 0) + frame_place(QStringLiteral("PREV_INT"), 1) +
         QStringLiteral(
             "st(2,(ld(0)+ld(1))/2);"
-            "st(4,if(isnan(ld(2)),0,max(0,ceil((ld(2)/%1-%2)/%3))));"
+            "st(4,if(isnan(ld(2)),0,max(0,ceil((ld(2)/%1-%2)/%3)%6)));"
             "while(gt(ld(4),0)*(%4),st(4,ld(4)-1));"
             "while(not(%5)*not(isnan(ld(2))),st(4,ld(4)+1));"
             "round(ld(4)*%3/TB)")
-            .arg(f, i, n, claims(QStringLiteral("ld(4)-1")), claims(QStringLiteral("ld(4)")));
+            .arg(f, i, n, claims(QStringLiteral("ld(4)-1") + offset),
+                 claims(QStringLiteral("ld(4)") + offset),
+                 offset.isEmpty() ? QString() : QStringLiteral("-%1").arg(first_image));
     return QStringLiteral("setpts='%1',fps=fps=1/%2:start_time=0").arg(slot, n);
 }
 
@@ -103,10 +117,18 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     const double interval = request.interval.value_or(1.0);
     const double start = request.in_sec.value_or(0.0);
     const bool exact_frames = interval_mode && request.fps && *request.fps > 0;
-    // The frame nearest In may lie just before it: seek one frame earlier so it is decoded.
-    const double seek = request.in_sec && exact_frames
-                            ? std::max(0.0, *request.in_sec - 1.0 / *request.fps)
-                            : start;
+    const long long first_image = exact_frames ? std::max(0LL, request.first_image) : 0;
+    // The frame nearest In may lie just before it: seek one frame earlier so it is decoded. A
+    // run that begins at a later image seeks a little further back, for uneven frame times.
+    double seek = start;
+    if (exact_frames && request.seek_point) {
+        seek = *request.seek_point;
+    } else if (first_image > 0) {
+        seek = interval_seek_point(interval_image_time(interval, start, first_image), *request.fps,
+                                   2.0);
+    } else if (request.in_sec && exact_frames) {
+        seek = interval_seek_point(*request.in_sec, *request.fps);
+    }
 
     QStringList& args = command.arguments;
     args << context.ffmpeg_path.value_or(QString());
@@ -118,8 +140,11 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     if (use_gpu && context.ffmpeg_runtime) {
         args << auto_hwaccel_args(*context.ffmpeg_runtime);
     }
-    if (request.in_sec) {
+    if (request.in_sec || first_image > 0 || (exact_frames && request.seek_point)) {
         args << QStringLiteral("-ss") << number_text(seek);
+    }
+    if (interval_mode && request.input_seconds) {
+        args << QStringLiteral("-t") << number_text(*request.input_seconds);
     }
     args << QStringLiteral("-i") << request.video_path
          << QStringList{"-map", "0:v:0", "-an", "-sn", "-dn"};
@@ -137,7 +162,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     if (interval_mode) {
         // Every slot the filter makes is one image: no frame may be dropped or repeated after it.
         args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
-        filter = interval_filter(interval, start, request.fps, seek);
+        filter = interval_filter(interval, start, request.fps, seek, first_image);
     } else if (mode == SCENE_MODE) {
         args << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
         filter = QStringLiteral("select='eq(n,0)+gt(scene,%1)',showinfo")
@@ -150,9 +175,14 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
         filter = QStringLiteral("mpdecimate,showinfo");
     }
     args << QStringLiteral("-vf") << filter;
+    std::optional<long long> frames = request.image_limit;
     if (interval_mode && request.out_sec) {
-        args << QStringLiteral("-frames:v")
-             << QString::number(interval_image_count(interval, start, *request.out_sec));
+        const long long before_out =
+            interval_image_count(interval, start, *request.out_sec) - first_image;
+        frames = std::min(frames.value_or(before_out), before_out);
+    }
+    if (interval_mode && frames) {
+        args << QStringLiteral("-frames:v") << QString::number(std::max(0LL, *frames));
     }
 
     const QString& format = command.output_format;
@@ -168,7 +198,8 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     } else if (format == QLatin1String("dpx")) {
         args << QStringList{"-pix_fmt", "rgb24"};
     }
-    args << QStringList{"-threads", "0", "-start_number", "1"} << pattern;
+    args << QStringList{"-threads", "0", "-start_number"} << QString::number(first_image + 1)
+         << pattern;
     return command;
 }
 

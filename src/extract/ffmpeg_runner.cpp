@@ -57,6 +57,21 @@ void ShowinfoTimes::read(const QString& line) {
     }
 }
 
+std::optional<ProgressReport> read_progress_line(const QString& line, const QString& filename,
+                                                 std::optional<double> duration, int file_index,
+                                                 int total_files) {
+    const auto progress = OUT_TIME_MS.match(line);
+    if (!progress.hasMatch() || !duration || *duration <= 0) {
+        return std::nullopt;
+    }
+    const double processed = digits_value(progress.captured(1)) / 1'000'000.0;
+    const double fraction = std::clamp(processed / *duration, 0.0, 1.0);
+    return ProgressReport{
+        (file_index - 1 + fraction) / total_files * 100.0,
+        QStringLiteral("%1: %2 / %3")
+            .arg(filename, seconds_to_hhmmss(processed), seconds_to_hhmmss(*duration))};
+}
+
 RunResult run_ffmpeg_once(const EngineContext& context, const ExtractionCommand& command,
                           const QString& filename, std::optional<double> duration, int file_index,
                           int total_files, bool collect_selected_times) {
@@ -65,14 +80,10 @@ RunResult run_ffmpeg_once(const EngineContext& context, const ExtractionCommand&
         if (collect_selected_times) {
             shot_times.read(line);
         }
-        const auto progress = OUT_TIME_MS.match(line);
-        if (progress.hasMatch() && duration && *duration > 0) {
-            const double processed = digits_value(progress.captured(1)) / 1'000'000.0;
-            const double fraction = std::clamp(processed / *duration, 0.0, 1.0);
-            queue_progress(context.progress, (file_index - 1 + fraction) / total_files * 100.0);
-            queue_status(context.progress, QStringLiteral("%1: %2 / %3")
-                                               .arg(filename, seconds_to_hhmmss(processed),
-                                                    seconds_to_hhmmss(*duration)));
+        if (const auto report =
+                read_progress_line(line, filename, duration, file_index, total_files)) {
+            queue_progress(context.progress, report->percent);
+            queue_status(context.progress, report->status);
         }
     };
     // Images an earlier stopped run of this name left would be named with this run's.

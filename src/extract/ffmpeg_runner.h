@@ -30,6 +30,20 @@ class ShowinfoTimes {
     std::vector<double> times_;
 };
 
+// What one progress line of FFmpeg's error stream tells: the batch percentage and the status
+// line, for video `file_index` of `total_files`.
+struct ProgressReport {
+    double percent = 0;
+    QString status;
+
+    bool operator==(const ProgressReport&) const = default;
+};
+
+// Nothing unless the line carries "out_time_ms=" and the video's duration is known.
+std::optional<ProgressReport> read_progress_line(const QString& line, const QString& filename,
+                                                 std::optional<double> duration, int file_index,
+                                                 int total_files);
+
 // Runs `command` to its end (or until Cancel), posting the batch percentage and a status line
 // four times a second when `duration` is known. Stale temporary images of the same base name
 // are removed first, and this run's own when it is cancelled or fails. Throws PipelineError when

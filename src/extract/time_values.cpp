@@ -30,10 +30,12 @@ QString sanitize_folder_name(const QString& name) {
 }
 
 QString seconds_to_hhmmss(double seconds) {
-    const double x = seconds < 0 || std::isnan(seconds) ? 0.0 : seconds;
-    auto hours = static_cast<long long>(std::floor(x / 3600));
-    auto minutes = static_cast<long long>(std::floor(std::fmod(x, 3600) / 60));
-    double secs = x - 3600.0 * static_cast<double>(hours) - 60.0 * static_cast<double>(minutes);
+    const double x = seconds > 0 && std::isfinite(seconds) ? seconds : 0.0;
+    // Whole hours and minutes stay doubles, and the seconds come from fmod, which is exact: a
+    // time from outside may hold more hours than any integer type, and they print the same.
+    double hours = std::floor(x / 3600);
+    double minutes = std::floor(std::fmod(x, 3600) / 60);
+    double secs = std::fmod(x, 60);
     if (QString::asprintf("%06.3f", secs) == QLatin1String("60.000")) {
         secs = 0;
         if (++minutes == 60) {
@@ -41,7 +43,7 @@ QString seconds_to_hhmmss(double seconds) {
             ++hours;
         }
     }
-    return QString::asprintf("%02lld:%02lld:%06.3f", hours, minutes, secs);
+    return QString::asprintf("%02.0f:%02.0f:%06.3f", hours, minutes, secs);
 }
 
 std::optional<double> parse_time_value(const QString& value) {
@@ -63,7 +65,8 @@ std::optional<double> parse_time_value(const QString& value) {
             valid = valid && number.has_value();
             total = total * 60 + number.value_or(0);
         }
-        if (valid) {
+        // Hours beyond what a double holds would reach FFmpeg as "inf".
+        if (valid && std::isfinite(total)) {
             return total;
         }
     }

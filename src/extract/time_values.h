@@ -9,7 +9,7 @@ namespace vistrel {
 // The nine characters Windows forbids in names become "_"; blanks around go; never empty.
 QString sanitize_folder_name(const QString& name);
 
-// "HH:MM:SS.mmm" for status lines and labels; negative values read as 0.
+// "HH:MM:SS.mmm" for status lines and labels; negative and infinite values read as 0.
 QString seconds_to_hhmmss(double seconds);
 
 // An In or Out field: blank is absent; seconds ("12,5" too), M:S or H:M:S. Throws PipelineError

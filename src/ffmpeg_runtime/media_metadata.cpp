@@ -2,11 +2,13 @@
 #include "ffmpeg_runtime/media_metadata.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "core/child_process.h"
 #include "core/errors.h"
 #include "core/ffmpeg_job.h"
+#include "core/json_nesting.h"
 
 namespace vistrel {
 
@@ -54,7 +56,11 @@ bool is_given(const json& object, const char* key) {
 }  // namespace
 
 VideoMetadata parse_video_metadata(const QString& json_text) {
-    const json root = json::parse(json_text.toStdString());
+    const std::string text = json_text.toStdString();
+    if (json_nests_too_deep(text)) {
+        throw PipelineError(QStringLiteral("nested too deeply"));
+    }
+    const json root = json::parse(text);
     if (!root.is_object()) {
         throw PipelineError(QStringLiteral("not an object"));
     }
@@ -100,7 +106,8 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     if (duration > 0) {
         metadata.duration = duration;
     }
-    if (den != 0 && num / den > 0) {
+    // A rate that overflows ("1e300/1e-300") is no rate: frame numbers are rounded from it.
+    if (den != 0 && num / den > 0 && std::isfinite(num / den)) {
         metadata.fps = num / den;
     }
     return metadata;

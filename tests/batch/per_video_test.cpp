@@ -286,3 +286,31 @@ TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(PerVideo, TheSeekingRoadRetriesOnTheCpuAndNamesItsImagesAsTheFullDecode) {
+    QTemporaryDir tools;
+    testing::install_ffmpeg9(tools.path(), {"fail_hwaccel"});
+    context.ffmpeg_path = tools.filePath("ffmpeg9");
+    context.ffprobe_path = tools.filePath("ffprobe9");
+    context.ffmpeg_runtime = probe_runtime(*context.ffmpeg_path);
+    options.set_flag(Opt::use_gpu_var, true);
+    options.set_flag(Opt::frame_number_names_var, true);
+    const QString video = dir.filePath("Keys.mp4");
+    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=7:size=32x24:rate=25",
+                                     "-g", "25", "-pix_fmt", "yuv420p"});
+    BatchOutputNames names;
+    EXPECT_EQ(run_one_video(context, video, {2.0, 92, 0.5, {}}, 1, 1, names).images, 4);
+    EXPECT_EQ(logged(), QStringList({"Keys.mp4: keyframes at most 1 s apart: reading each image "
+                                     "by seeking",
+                                     "Keys.mp4: starting with GPU decode",
+                                     "Keys.mp4: GPU failed, retrying on CPU"}));
+    EXPECT_EQ(QDir(dir.filePath("Keys - extracted images")).entryList(QDir::Files),
+              QStringList({"Keys_00-00-00-500_f000012.jpg", "Keys_00-00-02-500_f000062.jpg",
+                           "Keys_00-00-04-500_f000112.jpg", "Keys_00-00-06-500_f000162.jpg"}));
+}
+
+}  // namespace
+}  // namespace vistrel

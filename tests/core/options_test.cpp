@@ -155,6 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"use_gpu", "no", "\"no\" is not a truth value: use true or false", true},
         TypedCase{"use_gpu", "", "\"\" is not a truth value: use true or false", true}));
 
+// Found by fuzzing: a value typed this deep overflowed the stack when written out as text.
+TEST(TypedOptionDepth, TooDeepForJsonIsTakenAsItStands) {
+    const QString deep = QString(200000, '[') + QString(200000, ']');
+    OptionStore store;
+    EXPECT_EQ(set_option_from_text(store, Opt::interval_var, deep), std::nullopt);
+    EXPECT_EQ(store.text(Opt::interval_var), deep);
+    EXPECT_TRUE(set_option_from_text(store, Opt::use_gpu_var, deep).has_value());
+    EXPECT_TRUE(store.flag(Opt::use_gpu_var));
+}
+
 TEST(OptionKeys, EveryKeyOfTheTableIsFoundAndNoOther) {
     for (const OptionSpec& spec : OPTION_TABLE) {
         EXPECT_EQ(option_by_key(spec.key), spec.id);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/app_paths.h"
+#include "core/json_nesting.h"
 #include "core/options.h"
 
 namespace vistrel {
@@ -95,6 +96,35 @@ TEST_F(SettingsFile, UnreadableOrMalformedFilesGiveAnEmptyMappingSilently) {
     EXPECT_TRUE(load_settings(path()).empty());
     ASSERT_TRUE(QDir(dir.path()).mkdir("vistrel_settings.json"));  // a folder in its place
     EXPECT_TRUE(load_settings(path()).empty());
+}
+
+// Found by fuzzing: a value this deep overflowed the stack when the options were made from it,
+// at every start of the program.
+TEST_F(SettingsFile, DeeplyNestedFileIsRefusedWithItsReason) {
+    const qsizetype depth = 200000;
+    write_all(path(), "{\"interval\": " + QByteArray(depth, '[') + QByteArray(depth, ']') + "}");
+    const SettingsRead read = read_settings(path());
+    EXPECT_TRUE(read.values.is_object() && read.values.empty());
+    EXPECT_EQ(read.problem, QString("it nests deeper than 256 levels"));
+    EXPECT_EQ(OptionStore(read.values).text(Opt::interval_var), "5");
+}
+
+TEST(JsonNesting, CountsOnlyBracketsOutsideStrings) {
+    const std::string deepest = std::string(256, '[') + std::string(256, ']');
+    const std::string brackets = std::string(300, '[');
+    const std::pair<std::string, bool> cases[] = {
+        {deepest, false},
+        {"{\"a\": " + deepest + "}", true},
+        {"[" + deepest + "]", true},
+        {"\"" + brackets + "\"", false},
+        {"\"\\\"" + brackets + "\"", false},  // an escaped quote does not end the string
+        {"\"\\\\\"" + brackets, true},        // an escaped backslash does not escape the quote
+        {brackets, true},
+        {"", false},
+    };
+    for (const auto& [text, too_deep] : cases) {
+        EXPECT_EQ(json_nests_too_deep(text), too_deep) << text.substr(0, 40);
+    }
 }
 
 TEST_F(SettingsFile, ValidObjectLoadsAndStrangerKeysAreDropped) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/errors.h"
 #include "support/qt_printers.h"
 
@@ -24,9 +26,19 @@ TEST(TimeValues, SanitizeFolderName) {
 
 TEST(TimeValues, HhmmssCarriesNeverShowSixtySeconds) {
     const std::pair<double, const char*> cases[] = {
-        {3725.5, "01:02:05.500"},  {0, "00:00:00.000"},       {-4, "00:00:00.000"},
-        {7.25, "00:00:07.250"},    {59.9996, "00:01:00.000"}, {3599.9999, "01:00:00.000"},
-        {360000, "100:00:00.000"}, {59.9994, "00:00:59.999"},
+        {3725.5, "01:02:05.500"},
+        {0, "00:00:00.000"},
+        {-4, "00:00:00.000"},
+        {7.25, "00:00:07.250"},
+        {59.9996, "00:01:00.000"},
+        {3599.9999, "01:00:00.000"},
+        {360000, "100:00:00.000"},
+        {59.9994, "00:00:59.999"},
+        // Found by fuzzing: more hours than a long long holds, from a typed time or FFmpeg.
+        {3.6e22, "10000000000000000000:00:00.000"},
+        {std::numeric_limits<double>::infinity(), "00:00:00.000"},
+        {std::numeric_limits<double>::quiet_NaN(), "00:00:00.000"},
+        {-0.0, "00:00:00.000"},
     };
     for (const auto& [seconds, text] : cases) {
         EXPECT_EQ(seconds_to_hhmmss(seconds), text) << seconds;
@@ -42,7 +54,9 @@ TEST(TimeValues, ParseTimeValue) {
     for (const auto& [text, seconds] : valid) {
         EXPECT_EQ(parse_time_value(text), seconds) << text;
     }
-    for (const char* text : {"1:30,5", "1:2:3:4", "abc", " 1:x ", ":", "1::2", "inf"}) {
+    // "1e307:0:0" is more hours than a double holds.
+    for (const char* text :
+         {"1:30,5", "1:2:3:4", "abc", " 1:x ", ":", "1::2", "inf", "1e307:0:0"}) {
         try {
             parse_time_value(text);
             ADD_FAILURE() << text;

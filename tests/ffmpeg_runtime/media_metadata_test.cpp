@@ -36,6 +36,10 @@ TEST_P(MetadataShapes, ReadsDurationAndRateOrNothing) {
 
 constexpr auto NONE = std::nullopt;
 
+// Found by fuzzing: copying a stream nested this deep overflowed the stack.
+const std::string DEEP_STREAM =
+    R"({"streams":[)" + std::string(200000, '[') + std::string(200000, ']') + "]}";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, MetadataShapes,
     ::testing::Values(
@@ -60,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                   NONE},
         ShapeCase{R"({"format":{"duration":null}})", NONE, NONE},
         ShapeCase{R"({"format":"oops"})", NONE, NONE}, ShapeCase{R"([1, 2])", NONE, NONE},
-        ShapeCase{R"(not json)", NONE, NONE}, ShapeCase{R"({})", NONE, NONE}));
+        ShapeCase{R"(not json)", NONE, NONE}, ShapeCase{R"({})", NONE, NONE},
+        ShapeCase{DEEP_STREAM.c_str(), NONE, NONE},
+        // Found by fuzzing: a rate too large for a double.
+        ShapeCase{R"({"format":{"duration":"2"},"streams":[{"avg_frame_rate":"1e300/1e-300"}]})",
+                  2.0, NONE}));
 
 TEST(MetadataRead, RealVideosThroughTheWrapper) {
     RunControl control;

@@ -1,0 +1,73 @@
+// `bench/run interval_seek`: one clip's interval images by the road Vistrel chooses (keyframe
+// sample, then seeking or the full decode) against the full decode alone, same images.
+//   interval_seek_bench FFMPEG FFPROBE CLIP INTERVAL
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+
+#include "extract/extract_command.h"
+#include "extract/ffmpeg_runner.h"
+#include "extract/interval_seek.h"
+#include "ffmpeg_runtime/keyframes.h"
+#include "ffmpeg_runtime/media_metadata.h"
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: interval_seek_bench FFMPEG FFPROBE CLIP INTERVAL\n");
+        return 2;
+    }
+    vistrel::OptionStore options;
+    options.set_flag(vistrel::Opt::use_gpu_var, false);
+    vistrel::ProgressChannel progress;
+    vistrel::RunControl control;
+    const QString clip = QString::fromLocal8Bit(argv[3]);
+    const double interval = std::atof(argv[4]);
+    const vistrel::EngineContext context{options,
+                                         progress,
+                                         control,
+                                         QString::fromLocal8Bit(argv[1]),
+                                         QString::fromLocal8Bit(argv[2]),
+                                         std::nullopt};
+    const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
+    const auto request_in = [&](const QString& folder) {
+        const QString dir = QFileInfo(clip).absolutePath() + QStringLiteral("/") + folder;
+        QDir(dir).removeRecursively();
+        vistrel::create_output_dir(dir);
+        return vistrel::ExtractRequest{
+            clip, {QStringLiteral("clip"), dir, false, {}}, interval, 92, {}, {}, metadata.fps};
+    };
+
+    QElapsedTimer clock;
+    const auto full_request = request_in(QStringLiteral("full_decode"));
+    clock.start();
+    const auto full = vistrel::run_ffmpeg_once(
+        context, vistrel::build_ffmpeg_extract_command(context, full_request, false),
+        QStringLiteral("clip"), metadata.duration, 1, 1, false);
+    const double full_s = clock.nsecsElapsed() / 1e9;
+
+    const auto chosen_request = request_in(QStringLiteral("chosen_road"));
+    clock.restart();
+    const auto sample = vistrel::probe_keyframes(control, context.ffprobe_path, clip,
+                                                 vistrel::keyframe_sample_seconds(interval));
+    const auto road =
+        vistrel::choose_interval_road(sample, interval, metadata.fps, metadata.duration);
+    const auto chosen =
+        road.seeking
+            ? vistrel::run_interval_by_seeking(
+                  context, chosen_request, false, *metadata.duration,
+                  vistrel::packets_on_frame_grid(sample, *metadata.fps), QStringLiteral("clip"), 1,
+                  1)
+            : vistrel::run_ffmpeg_once(
+                  context, vistrel::build_ffmpeg_extract_command(context, chosen_request, false),
+                  QStringLiteral("clip"), metadata.duration, 1, 1, false);
+    const double chosen_s = clock.nsecsElapsed() / 1e9;
+
+    std::printf("road %s\n", qPrintable(road.reason));
+    std::printf("full_s %.3f\nchosen_s %.3f\n", full_s, chosen_s);
+    std::printf("exit_codes %d %d\n", full.exit_code, chosen.exit_code);
+    return full.exit_code == 0 && chosen.exit_code == 0 ? 0 : 1;
+}

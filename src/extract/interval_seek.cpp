@@ -1,0 +1,166 @@
+// The seeking road of interval mode.
+#include "extract/interval_seek.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "core/ffmpeg_job.h"
+#include "extract/output_naming.h"
+#include "extract/time_values.h"
+
+namespace vistrel {
+
+namespace {
+
+// Frames decoded on each side of an image's time: the frame nearest it lies within one frame
+// on constant-rate video; the second covers uneven frame times.
+constexpr double WINDOW_FRAMES = 2.0;
+
+bool indexed_container(const QString& format_name) {
+    const QStringList names = format_name.split(QLatin1Char(','));
+    return names.contains(QStringLiteral("mp4")) || names.contains(QStringLiteral("mov")) ||
+           names.contains(QStringLiteral("matroska")) || names.contains(QStringLiteral("webm"));
+}
+
+QString seconds_text(double seconds) {
+    return QString::number(std::round(seconds * 1000.0) / 1000.0);
+}
+
+}  // namespace
+
+double keyframe_sample_seconds(double interval) {
+    return std::clamp(2.0 * interval, 10.0, 60.0);
+}
+
+IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
+                                  std::optional<double> fps, std::optional<double> duration) {
+    if (!fps || !(*fps > 0) || !duration || !(*duration > 0)) {
+        return {false, QStringLiteral("frame rate or duration unknown: decoding every frame")};
+    }
+    if (!indexed_container(sample.format_name)) {
+        return {false, QStringLiteral("no seek index in this container: decoding every frame")};
+    }
+    const auto spacing = keyframe_spacing(sample);
+    if (!spacing) {
+        return {false, QStringLiteral("keyframes not found: decoding every frame")};
+    }
+    if (*spacing > interval / 2.0) {
+        return {false, QStringLiteral("keyframes up to %1 s apart: decoding every frame")
+                           .arg(seconds_text(*spacing))};
+    }
+    return {true, QStringLiteral("keyframes at most %1 s apart: reading each image by seeking")
+                      .arg(seconds_text(*spacing))};
+}
+
+ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context,
+                                            const ExtractRequest& request, long long first,
+                                            long long count, bool frames_on_grid, bool use_gpu) {
+    const double fps = request.fps.value_or(1.0);
+    const double interval = request.interval.value_or(1.0);
+    const double start = request.in_sec.value_or(0.0);
+    ExtractionCommand merged;
+    QStringList inputs;
+    QStringList outputs;
+    for (long long k = first; k < first + count; ++k) {
+        // Each image's own single-image command, spliced: its input part (seek, reading limit,
+        // the video) and its output part (filter, encoder, file) side by side with the others'.
+        ExtractRequest one = request;
+        one.first_image = k;
+        one.image_limit = 1;
+        const double time = interval_image_time(interval, start, k);
+        // A seek lands on the keyframe at or before its point: one a hair before a frame that
+        // is itself a keyframe would decode the whole group before it. On the grid, the image's
+        // own frame has exactly its time and is the nearest; the frames before it do not count.
+        const double place = time * fps;
+        if (frames_on_grid && std::abs(place - std::round(place)) < 1e-9) {
+            one.seek_point = time;
+        }
+        one.input_seconds = time -
+                            one.seek_point.value_or(interval_seek_point(time, fps, WINDOW_FRAMES)) +
+                            (WINDOW_FRAMES + 0.5) / fps;
+        const ExtractionCommand single = build_ffmpeg_extract_command(context, one, use_gpu);
+        const QStringList& args = single.arguments;
+        const qsizetype input_begin = args.indexOf(QStringLiteral("pipe:2")) + 1;
+        const qsizetype input_end = args.indexOf(QStringLiteral("-i")) + 2;
+        if (k == first) {
+            merged = single;
+            merged.arguments = args.mid(0, input_begin);
+        }
+        inputs << args.mid(input_begin, input_end - input_begin);
+        QStringList output = args.mid(input_end);
+        const QString input_index = QString::number(k - first);
+        output.replace(output.indexOf(QStringLiteral("0:v:0")),
+                       input_index + QStringLiteral(":v:0"));
+        // showinfo prints a line per image written: the road's progress.
+        const qsizetype filter = output.indexOf(QStringLiteral("-vf")) + 1;
+        output[filter] += QStringLiteral(",showinfo");
+        outputs << output;
+    }
+    merged.arguments << inputs << outputs;
+    return merged;
+}
+
+RunResult run_interval_by_seeking(const EngineContext& context, const ExtractRequest& request,
+                                  bool use_gpu, double duration, bool frames_on_grid,
+                                  const QString& file_name, int file_index, int total_files) {
+    const double fps = *request.fps;
+    const double interval = request.interval.value_or(1.0);
+    const double start = request.in_sec.value_or(0.0);
+    const QString format = context.options.text(Opt::output_format_var).toLower();
+    const OutputNaming& naming = request.naming;
+    // Images before Out, or every image whose time the video reaches.
+    const double end = request.out_sec ? std::min(*request.out_sec, duration) : duration;
+    const long long images = std::max(1LL, interval_image_count(interval, start, end));
+    // Images whose seek window lies well inside the video are read by seeking; the ones near
+    // its end by one run that decodes on to the end, which settles the last image exactly as
+    // the full decode does.
+    long long seekable = 0;
+    while (seekable < images &&
+           interval_image_time(interval, start, seekable) + (2 * WINDOW_FRAMES + 1) / fps <
+               duration) {
+        ++seekable;
+    }
+    const auto progress = [&](long long done) {
+        const double fraction = std::clamp(static_cast<double>(done) / images, 0.0, 1.0);
+        queue_progress(context.progress, (file_index - 1 + fraction) / total_files * 100.0);
+        queue_status(context.progress,
+                     QStringLiteral("%1: image %2 of %3")
+                         .arg(file_name, QString::number(done), QString::number(images)));
+    };
+    static const QRegularExpression SHOWINFO_FRAME(QStringLiteral("Parsed_showinfo_\\d+ @ .* n:"));
+    long long done = 0;
+    const auto on_line = [&](const QString& line) {
+        if (SHOWINFO_FRAME.match(line).hasMatch()) {
+            progress(++done);
+        }
+    };
+    const auto run = [&](const ExtractionCommand& command) {
+        const JobResult job = run_ffmpeg_job(context.run_control, command.arguments.value(0),
+                                             command.arguments.mid(1), on_line);
+        return RunResult{job.exit_code, job.tail, {}};
+    };
+
+    remove_temp_images(naming.output_dir, naming.base_name, format);
+    RunResult result;
+    const auto stopped = [&] {
+        return context.run_control.cancel_requested() || result.exit_code != 0;
+    };
+    for (long long first = 0; first < seekable && !stopped(); first += SEEK_IMAGES_PER_RUN) {
+        const long long count = std::min(SEEK_IMAGES_PER_RUN, seekable - first);
+        result =
+            run(build_ffmpeg_seek_command(context, request, first, count, frames_on_grid, use_gpu));
+    }
+    if (!stopped() && seekable < images) {
+        ExtractRequest rest = request;
+        rest.first_image = seekable;
+        result = run(build_ffmpeg_extract_command(context, rest, use_gpu));
+        progress(images);
+    }
+    if (stopped()) {
+        remove_temp_images(naming.output_dir, naming.base_name, format);
+    }
+    return result;
+}
+
+}  // namespace vistrel

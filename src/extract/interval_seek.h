@@ -1,0 +1,48 @@
+// Interval mode at the speed of seeking: each image read by a seek to the keyframe before it,
+// when the video's keyframes are close compared with the interval; the very frames the full
+// decode gives either way.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "extract/engine_context.h"
+#include "extract/extract_command.h"
+#include "extract/ffmpeg_runner.h"
+#include "ffmpeg_runtime/keyframes.h"
+
+namespace vistrel {
+
+// Images read by one FFmpeg run of the seeking road: one input and one output each, so memory
+// and open files stay small however long the video.
+inline constexpr long long SEEK_IMAGES_PER_RUN = 16;
+// How much of the video's start the keyframe sample reads: twice the interval, within bounds.
+double keyframe_sample_seconds(double interval);
+
+struct IntervalRoad {
+    bool seeking = false;
+    QString reason;  // for the log: why this road
+};
+
+// Seeking pays when keyframes lie at most half an interval apart, in a container whose index
+// lets FFmpeg seek to them exactly (MP4/MOV, Matroska/WebM), at a known rate and duration.
+IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
+                                  std::optional<double> fps, std::optional<double> duration);
+
+// The seeking road for `request` (interval mode, rate known): runs of up to
+// SEEK_IMAGES_PER_RUN images, each from its own seek, then the images near the end of the video
+// by one run that decodes from the first of them, exactly as the full decode ends. Progress per
+// image; Cancel stops the running FFmpeg; a failed or stopped road leaves no temporary images.
+// The result is that of the first run that failed, else of the last.
+// With `frames_on_grid` (see packets_on_frame_grid), an image whose time is a frame's time
+// seeks to that very frame, so a keyframe there is decoded alone.
+RunResult run_interval_by_seeking(const EngineContext& context, const ExtractRequest& request,
+                                  bool use_gpu, double duration, bool frames_on_grid,
+                                  const QString& file_name, int file_index, int total_files);
+
+// One run of the seeking road: images first..first+count-1, each read from a seek of its own.
+ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context,
+                                            const ExtractRequest& request, long long first,
+                                            long long count, bool frames_on_grid, bool use_gpu);
+
+}  // namespace vistrel

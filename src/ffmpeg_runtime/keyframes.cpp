@@ -1,0 +1,116 @@
+// Keyframe sample through FFprobe's packet list.
+#include "ffmpeg_runtime/keyframes.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "core/child_process.h"
+#include "core/errors.h"
+#include "core/ffmpeg_job.h"
+#include "core/json_nesting.h"
+
+namespace vistrel {
+
+KeyframeSample parse_keyframe_sample(const QString& json_text) {
+    using nlohmann::json;
+    const std::string text = json_text.toStdString();
+    if (json_nests_too_deep(text)) {
+        throw PipelineError(QStringLiteral("nested too deeply"));
+    }
+    const json root = json::parse(text);
+    if (!root.is_object()) {
+        throw PipelineError(QStringLiteral("not an object"));
+    }
+    KeyframeSample sample;
+    if (const auto format = root.find("format"); format != root.end() && format->is_object()) {
+        if (const auto name = format->find("format_name");
+            name != format->end() && name->is_string()) {
+            sample.format_name = QString::fromStdString(name->get<std::string>());
+        }
+    }
+    const auto packets = root.find("packets");
+    if (packets == root.end()) {
+        return sample;
+    }
+    if (!packets->is_array()) {
+        throw PipelineError(QStringLiteral("packets is not a list"));
+    }
+    for (const json& packet : *packets) {
+        if (!packet.is_object()) {
+            continue;
+        }
+        const auto time = packet.find("pts_time");
+        const auto flags = packet.find("flags");
+        if (time == packet.end() || !time->is_string()) {
+            continue;  // a packet without a time ("N/A" comes as text too) says nothing
+        }
+        bool ok = false;
+        const double value = QString::fromStdString(time->get<std::string>()).toDouble(&ok);
+        if (!ok || !std::isfinite(value)) {
+            continue;
+        }
+        const std::optional<double> seconds = value;
+        sample.seconds_read = std::max(sample.seconds_read, *seconds);
+        sample.packets.push_back(*seconds);
+        if (flags != packet.end() && flags->is_string() &&
+            flags->get_ref<const std::string&>().find('K') != std::string::npos) {
+            sample.keyframes.push_back(*seconds);
+        }
+    }
+    std::sort(sample.keyframes.begin(), sample.keyframes.end());
+    std::sort(sample.packets.begin(), sample.packets.end());
+    return sample;
+}
+
+bool packets_on_frame_grid(const KeyframeSample& sample, double fps) {
+    if (sample.packets.empty() || !(fps > 0)) {
+        return false;
+    }
+    return std::all_of(sample.packets.begin(), sample.packets.end(), [fps](double time) {
+        return std::abs(time - std::round(time * fps) / fps) < 1e-6;
+    });
+}
+
+std::optional<double> keyframe_spacing(const KeyframeSample& sample) {
+    if (sample.keyframes.size() < 2) {
+        return std::nullopt;
+    }
+    double spacing = sample.seconds_read - sample.keyframes.back();
+    for (std::size_t i = 1; i < sample.keyframes.size(); ++i) {
+        spacing = std::max(spacing, sample.keyframes[i] - sample.keyframes[i - 1]);
+    }
+    return spacing;
+}
+
+KeyframeSample probe_keyframes(RunControl& control, const std::optional<QString>& ffprobe_path,
+                               const QString& video, double seconds) {
+    if (!ffprobe_path) {
+        return {};
+    }
+    try {
+        // Packets only: the demuxer reads them from the container without decoding a frame.
+        const JobResult result = run_ffmpeg_job(
+            control, *ffprobe_path,
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+             QStringLiteral("v:0"), QStringLiteral("-read_intervals"),
+             QStringLiteral("%+") + QString::number(seconds), QStringLiteral("-show_entries"),
+             QStringLiteral("format=format_name:packet=pts_time,flags"), QStringLiteral("-of"),
+             QStringLiteral("json"), video},
+            {}, {true, 0});
+        if (!result.succeeded()) {
+            return {};
+        }
+        const auto text = decode_system_strict(result.standard_output);
+        if (!text) {
+            return {};
+        }
+        return parse_keyframe_sample(*text);
+    } catch (const std::exception&) {
+        // Without a sample the video is simply decoded in full.
+        return {};
+    }
+}
+
+}  // namespace vistrel

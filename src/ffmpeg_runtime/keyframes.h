@@ -1,0 +1,38 @@
+// Where a video's keyframes lie, read cheaply: FFprobe lists the packets of the first part of
+// the video stream (no decoding) with their key flags, and names the container.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "core/run_control.h"
+
+namespace vistrel {
+
+struct KeyframeSample {
+    QString format_name;            // FFprobe's name of the container ("mov,mp4,m4a,...")
+    std::vector<double> keyframes;  // times of the key packets read, ascending
+    std::vector<double> packets;    // times of every packet read, ascending
+    double seconds_read = 0;        // the time of the last packet read
+
+    bool operator==(const KeyframeSample&) const = default;
+};
+
+// The key packets of the first `seconds` of the first video stream. Never fails: any problem
+// (FFprobe missing or failing, output it cannot read, Cancel) gives an empty sample.
+KeyframeSample probe_keyframes(RunControl& control, const std::optional<QString>& ffprobe_path,
+                               const QString& video, double seconds);
+
+// The part after the FFprobe run: its JSON text to the sample. Throws on any bad shape.
+KeyframeSample parse_keyframe_sample(const QString& json_text);
+
+// Whether every packet read lies exactly (to the microsecond) on the grid of frame times n / fps,
+// as on constant-rate video in a fine time base: then a frame's time is exactly its grid time.
+bool packets_on_frame_grid(const KeyframeSample& sample, double fps);
+
+// The longest distance between two neighbouring keyframes of the sample, and from the last one
+// to the end of what was read; nothing with fewer than two keyframes.
+std::optional<double> keyframe_spacing(const KeyframeSample& sample);
+
+}  // namespace vistrel

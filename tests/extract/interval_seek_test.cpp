@@ -1,0 +1,207 @@
+// The seeking road of interval mode against the full decode, on counter videos whose frames
+// show their own times.
+#include "extract/interval_seek.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <thread>
+
+#include "extract/output_naming.h"
+#include "ffmpeg_runtime/media_metadata.h"
+#include "support/qt_printers.h"
+#include "support/tools.h"
+
+namespace vistrel {
+namespace {
+
+using Files = std::map<QString, QByteArray>;
+
+class IntervalSeek : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    OptionStore options;
+    ProgressChannel progress;
+    RunControl control;
+    EngineContext context{options,
+                          progress,
+                          control,
+                          testing::ffmpeg9_wrapper(),
+                          testing::ffprobe9_wrapper(),
+                          probe_runtime(testing::ffmpeg9_wrapper())};
+
+    void SetUp() override { options.set_text(Opt::output_format_var, "png"); }
+
+    // A counter video: each frame shows its time; `keyframes` frames from one keyframe to the
+    // next; `uneven` moves every odd frame 30 ms late (ten frames a second).
+    QString counter(const QString& name, const QString& rate, int seconds, int keyframes,
+                    bool uneven = false) {
+        const QString video = dir.filePath(name);
+        QStringList options = {
+            "-f", "lavfi", "-i",
+            QStringLiteral("testsrc=s=96x72:r=%1:d=%2:decimals=2").arg(rate).arg(seconds)};
+        if (uneven) {
+            options << "-vf"
+                    << "settb=1/1000,setpts='round((N/10+0.03*mod(N,2))/TB)'"
+                    << "-fps_mode"
+                    << "vfr"
+                    << "-enc_time_base"
+                    << "1/1000";
+        }
+        options << "-c:v"
+                << "libx264"
+                << "-g" << QString::number(keyframes) << "-pix_fmt"
+                << "yuv420p";
+        testing::make_test_video(video, options);
+        return video;
+    }
+
+    ExtractRequest request_for(const QString& video, const QString& folder, double interval,
+                               std::optional<double> in_sec, std::optional<double> out_sec) {
+        const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video);
+        EXPECT_TRUE(metadata.fps && metadata.duration);
+        OutputNaming naming{"clip", dir.filePath(folder), false, {}};
+        create_output_dir(naming.output_dir);
+        duration = metadata.duration.value_or(0);
+        return {video, naming, interval, 92, in_sec, out_sec, metadata.fps};
+    }
+
+    Files files_in(const QString& folder) {
+        Files files;
+        for (const QString& name : QDir(dir.filePath(folder)).entryList(QDir::Files)) {
+            QFile file(QDir(dir.filePath(folder)).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            files[name] = file.readAll();
+        }
+        return files;
+    }
+
+    // The images of both roads, by temporary name.
+    std::pair<Files, Files> both_roads(const QString& video, double interval,
+                                       std::optional<double> in_sec = std::nullopt,
+                                       std::optional<double> out_sec = std::nullopt) {
+        const QString full = QStringLiteral("full%1").arg(++runs);
+        const QString seek = QStringLiteral("seek%1").arg(runs);
+        const ExtractRequest whole = request_for(video, full, interval, in_sec, out_sec);
+        const RunResult decoded =
+            run_ffmpeg_once(context, build_ffmpeg_extract_command(context, whole, false), "clip",
+                            duration, 1, 1, false);
+        EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
+        const ExtractRequest sought = request_for(video, seek, interval, in_sec, out_sec);
+        const bool on_grid = packets_on_frame_grid(
+            probe_keyframes(control, context.ffprobe_path, video, 60), *sought.fps);
+        const RunResult seeking =
+            run_interval_by_seeking(context, sought, false, duration, on_grid, "clip", 1, 1);
+        EXPECT_EQ(seeking.exit_code, 0) << seeking.error_tail.join('\n').toStdString();
+        return {files_in(full), files_in(seek)};
+    }
+
+    double duration = 0;
+    int runs = 0;
+};
+
+TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
+    struct Video {
+        QString path;
+        const char* what;
+    };
+    const std::vector<Video> videos = {
+        {counter("pal.mp4", "25", 20, 25), "25 fps"},
+        {counter("ntsc.mkv", "30000/1001", 20, 30), "30000/1001 fps"},
+        {counter("uneven.mp4", "10", 20, 10, true), "uneven frame times"},
+    };
+    // Both ways of seeking are covered: onto an image's own frame where frame times are exact,
+    // a little before it elsewhere.
+    const auto on_grid = [&](const QString& video, double fps) {
+        return packets_on_frame_grid(probe_keyframes(control, context.ffprobe_path, video, 60),
+                                     fps);
+    };
+    EXPECT_TRUE(on_grid(videos[0].path, 25));
+    EXPECT_FALSE(on_grid(videos[1].path, 30000.0 / 1001));
+    EXPECT_FALSE(on_grid(videos[2].path, 10));
+    struct Case {
+        double interval;
+        std::optional<double> in_sec;
+        std::optional<double> out_sec;
+    };
+    const std::vector<Case> cases = {
+        {2.5, {}, {}},      // every image by seeking
+        {0.5, 0.5, 10.6},   // In and Out; ties of the rounding at 12.5 and 137.5 frames
+        {5.0, 1.3, {}},     // In between frames
+        {1.95, {}, {}},     // the last images by the run that decodes to the end
+        {3.0, 2.0, 19.99},  // Out just before the end
+    };
+    for (const Video& video : videos) {
+        for (const Case& c : cases) {
+            const auto [full, seek] = both_roads(video.path, c.interval, c.in_sec, c.out_sec);
+            const std::string label =
+                std::string(video.what) + ", every " + std::to_string(c.interval) + " s";
+            EXPECT_GT(full.size(), 1u) << label;
+            std::vector<QString> full_names, seek_names;
+            for (const auto& [name, bytes] : full) {
+                full_names.push_back(name);
+            }
+            for (const auto& [name, bytes] : seek) {
+                seek_names.push_back(name);
+            }
+            ASSERT_EQ(seek_names, full_names) << label;
+            for (const auto& [name, bytes] : full) {
+                EXPECT_TRUE(seek.at(name) == bytes) << label << ": " << name.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
+    const QString close = counter("close.mp4", "25", 12, 25);
+    const QString far = counter("far.mp4", "25", 12, 250);
+    const QString stream = dir.filePath("close.ts");
+    testing::make_test_video(stream, {"-i", close, "-c", "copy"});
+    const auto road = [&](const QString& video, double interval) {
+        return choose_interval_road(probe_keyframes(control, context.ffprobe_path, video, 60),
+                                    interval, 25.0, 12.0);
+    };
+    EXPECT_TRUE(road(close, 5).seeking);
+    EXPECT_EQ(road(close, 5).reason, "keyframes at most 1 s apart: reading each image by seeking");
+    EXPECT_FALSE(road(close, 1.5).seeking);  // a keyframe every second is too far for 1.5 s
+    EXPECT_EQ(road(far, 5).reason, "keyframes up to 10 s apart: decoding every frame");
+    EXPECT_FALSE(road(far, 5).seeking);
+    EXPECT_EQ(road(stream, 5).reason, "no seek index in this container: decoding every frame");
+    const KeyframeSample sample = probe_keyframes(control, context.ffprobe_path, close, 60);
+    EXPECT_EQ(sample.keyframes.size(), 12u);
+    EXPECT_FALSE(choose_interval_road(sample, 5, std::nullopt, 12.0).seeking);
+    EXPECT_FALSE(choose_interval_road(sample, 5, 25.0, std::nullopt).seeking);
+    EXPECT_EQ(probe_keyframes(control, context.ffprobe_path, dir.filePath("missing.mp4"), 60),
+              KeyframeSample{});
+}
+
+TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
+    testing::install_ffmpeg9(dir.path(), {"realtime"});
+    context.ffmpeg_path = dir.filePath("ffmpeg9");
+    const QString video = counter("long.mp4", "25", 60, 25);
+    const ExtractRequest request = request_for(video, "out", 0.25, {}, {});
+    RunResult result;
+    std::thread road([&] {
+        result = run_interval_by_seeking(context, request, false, duration, true, "long.mp4", 1, 1);
+    });
+    // Cancel once the first image is written.
+    bool first_image = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!first_image && std::chrono::steady_clock::now() < deadline) {
+        for (const ProgressMessage& message : progress.take_all()) {
+            const QString* text = std::get_if<QString>(&message.value);
+            first_image = first_image || (text && text->startsWith("long.mp4: image 1 of 240"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    control.request_cancel();
+    road.join();
+    ASSERT_TRUE(first_image);
+    EXPECT_TRUE(QDir(request.naming.output_dir).isEmpty());
+}
+
+}  // namespace
+}  // namespace vistrel
