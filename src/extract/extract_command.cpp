@@ -15,6 +15,9 @@ namespace {
 const QString INTERVAL_MODE = QStringLiteral("interval");
 const QString SCENE_MODE = QStringLiteral("scene cut detector");
 
+// More images than any video holds (a year at 1000 fps is 3e10), and exact in a double.
+constexpr double MAX_INTERVAL_IMAGES = 1e15;
+
 QString number_text(double value) {
     return QString::fromStdString(shortest_double_text(value));
 }
@@ -87,8 +90,13 @@ long long interval_image_count(double interval, double start, double out) {
     if (!(interval > 0) || !(out > start)) {
         return 0;
     }
-    // The division's estimate, settled with the same sum the image times use.
-    auto count = static_cast<long long>(std::ceil((out - start) / interval));
+    // The division's estimate, settled with the same sum the image times use. An Out beyond
+    // any video ("1e30") gives the cap: FFmpeg stops at the video's end long before.
+    const double estimate = std::ceil((out - start) / interval);
+    if (!(estimate < MAX_INTERVAL_IMAGES)) {
+        return static_cast<long long>(MAX_INTERVAL_IMAGES);
+    }
+    auto count = static_cast<long long>(estimate);
     while (count > 0 && !(start + static_cast<double>(count - 1) * interval < out)) {
         --count;
     }

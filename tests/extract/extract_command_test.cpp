@@ -180,8 +180,14 @@ TEST(IntervalImageCount, CountsTheTimesBeforeOut) {
         double interval, start, out;
         long long count;
     } cases[] = {
-        {5, 0, 30, 6},      {5, 0, 30.000001, 7}, {5, 0.5, 10.6, 3}, {0.1, 0, 0.3, 3},
-        {0.1, 0.1, 0.4, 3}, {2.5, 1, 1, 0},       {1, 0, 0.5, 1},
+        {5, 0, 30, 6},
+        {5, 0, 30.000001, 7},
+        {5, 0.5, 10.6, 3},
+        {0.1, 0, 0.3, 3},
+        {0.1, 0.1, 0.4, 3},
+        {2.5, 1, 1, 0},
+        {1, 0, 0.5, 1},
+        {1, 0, 1e30, 1'000'000'000'000'000},  // an Out past any video: capped, no overflow
     };
     for (const auto& c : cases) {
         EXPECT_EQ(interval_image_count(c.interval, c.start, c.out), c.count)
