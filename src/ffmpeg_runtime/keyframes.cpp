@@ -6,10 +6,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "core/child_process.h"
 #include "core/errors.h"
-#include "core/ffmpeg_job.h"
 #include "core/json_nesting.h"
+#include "ffmpeg_runtime/media_metadata.h"
 
 namespace vistrel {
 
@@ -86,26 +85,18 @@ std::optional<double> keyframe_spacing(const KeyframeSample& sample) {
 
 KeyframeSample probe_keyframes(RunControl& control, const std::optional<QString>& ffprobe_path,
                                const QString& video, double seconds) {
-    if (!ffprobe_path) {
+    // Packets only: the demuxer reads them from the container without decoding a frame.
+    const auto text = ffprobe_output(
+        control, ffprobe_path,
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QStringLiteral("v:0"), QStringLiteral("-read_intervals"),
+         QStringLiteral("%+") + QString::number(seconds), QStringLiteral("-show_entries"),
+         QStringLiteral("format=format_name:packet=pts_time,flags"), QStringLiteral("-of"),
+         QStringLiteral("json"), video});
+    if (!text) {
         return {};
     }
     try {
-        // Packets only: the demuxer reads them from the container without decoding a frame.
-        const JobResult result = run_ffmpeg_job(
-            control, *ffprobe_path,
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-             QStringLiteral("v:0"), QStringLiteral("-read_intervals"),
-             QStringLiteral("%+") + QString::number(seconds), QStringLiteral("-show_entries"),
-             QStringLiteral("format=format_name:packet=pts_time,flags"), QStringLiteral("-of"),
-             QStringLiteral("json"), video},
-            {}, {true, 0});
-        if (!result.succeeded()) {
-            return {};
-        }
-        const auto text = decode_system_strict(result.standard_output);
-        if (!text) {
-            return {};
-        }
         return parse_keyframe_sample(*text);
     } catch (const std::exception&) {
         // Without a sample the video is simply decoded in full.

@@ -113,27 +113,35 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     return metadata;
 }
 
+std::optional<QString> ffprobe_output(RunControl& control,
+                                      const std::optional<QString>& ffprobe_path,
+                                      const QStringList& arguments) {
+    if (!ffprobe_path) {
+        return std::nullopt;
+    }
+    try {
+        const JobResult result = run_ffmpeg_job(control, *ffprobe_path, arguments, {}, {true, 0});
+        if (!result.succeeded()) {
+            return std::nullopt;
+        }
+        return decode_system_strict(result.standard_output);
+    } catch (const std::exception&) {
+        return std::nullopt;  // FFprobe could not be started
+    }
+}
+
 VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
                                  const QString& video) {
-    if (!ffprobe_path) {
+    const auto text = ffprobe_output(
+        control, ffprobe_path,
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+         QStringLiteral("format=duration:stream=avg_frame_rate,r_frame_rate"),
+         QStringLiteral("-of"), QStringLiteral("json"), video});
+    if (!text) {
         return {};
     }
     try {
-        // Through the job helper, so Cancel also stops a probe stuck on a slow network drive.
-        const JobResult result = run_ffmpeg_job(
-            control, *ffprobe_path,
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-             QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-             QStringLiteral("format=duration:stream=avg_frame_rate,r_frame_rate"),
-             QStringLiteral("-of"), QStringLiteral("json"), video},
-            {}, {true, 0});
-        if (!result.succeeded()) {
-            return {};
-        }
-        const auto text = decode_system_strict(result.standard_output);
-        if (!text) {
-            return {};
-        }
         return parse_video_metadata(*text);
     } catch (const std::exception&) {
         // Metadata is optional: without it the run simply has no known duration or rate.

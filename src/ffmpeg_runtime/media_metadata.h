@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "core/run_control.h"
@@ -19,6 +20,13 @@ struct VideoMetadata {
 // absent.
 VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
                                  const QString& video);
+
+// FFprobe's standard output for `arguments`, decoded strictly in the system's encoding; nothing
+// when FFprobe is missing, cannot start, fails or is cancelled, or prints what cannot be decoded.
+// Through the job helper, so Cancel also stops a probe stuck on a slow network drive.
+std::optional<QString> ffprobe_output(RunControl& control,
+                                      const std::optional<QString>& ffprobe_path,
+                                      const QStringList& arguments);
 
 // The part after the FFprobe run: its JSON text to the two values. Throws on any bad shape.
 VideoMetadata parse_video_metadata(const QString& json_text);
