@@ -1,12 +1,14 @@
 // `bench/run interval_seek`: one clip's interval images by the road Vistrel chooses (keyframe
 // sample, then seeking or the full decode) against the full decode alone, same images.
-//   interval_seek_bench FFMPEG FFPROBE CLIP INTERVAL
+//   interval_seek_bench FFMPEG FFPROBE CLIP INTERVAL [REPEATS]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "extract/extract_command.h"
 #include "extract/ffmpeg_runner.h"
@@ -16,8 +18,8 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: interval_seek_bench FFMPEG FFPROBE CLIP INTERVAL\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: interval_seek_bench FFMPEG FFPROBE CLIP INTERVAL [REPEATS]\n");
         return 2;
     }
     vistrel::OptionStore options;
@@ -41,33 +43,63 @@ int main(int argc, char* argv[]) {
             clip, {QStringLiteral("clip"), dir, false, {}}, interval, 92, {}, {}, metadata.fps};
     };
 
-    QElapsedTimer clock;
-    const auto full_request = request_in(QStringLiteral("full_decode"));
-    clock.start();
-    const auto full = vistrel::run_ffmpeg_once(
-        context, vistrel::build_ffmpeg_extract_command(context, full_request, false),
-        QStringLiteral("clip"), metadata.duration, 1, 1, false);
-    const double full_s = clock.nsecsElapsed() / 1e9;
+    // Whole FFmpeg runs vary by a tenth on a shared machine: the median of REPEATS of each,
+    // taken in turns.
+    const int repeats = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
+    std::vector<double> full_times, chosen_times;
+    int full_exit = 0, chosen_exit = 0;
+    QString reason;
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        // Each road first in turn: the second of two runs back to back tends to be slower.
+        const auto run_full = [&] {
+            QElapsedTimer clock;
+            const auto full_request = request_in(QStringLiteral("full_decode"));
+            clock.start();
+            const auto full = vistrel::run_ffmpeg_once(
+                context, vistrel::build_ffmpeg_extract_command(context, full_request, false),
+                QStringLiteral("clip"), metadata.duration, 1, 1, false);
+            full_times.push_back(clock.nsecsElapsed() / 1e9);
+            full_exit = std::max(full_exit, full.exit_code);
+        };
+        const auto run_chosen = [&] {
+            QElapsedTimer clock;
+            const auto chosen_request = request_in(QStringLiteral("chosen_road"));
+            clock.start();
+            const auto sample = vistrel::probe_keyframes(
+                control, context.ffprobe_path, clip, vistrel::keyframe_sample_seconds(interval));
+            const auto road =
+                vistrel::choose_interval_road(sample, interval, metadata.fps, metadata.duration);
+            const auto chosen =
+                road.seeking
+                    ? vistrel::run_interval_by_seeking(
+                          context, chosen_request, false, *metadata.duration,
+                          vistrel::packets_on_frame_grid(sample, *metadata.fps),
+                          QStringLiteral("clip"), 1, 1)
+                    : vistrel::run_ffmpeg_once(
+                          context,
+                          vistrel::build_ffmpeg_extract_command(context, chosen_request, false),
+                          QStringLiteral("clip"), metadata.duration, 1, 1, false);
+            chosen_times.push_back(clock.nsecsElapsed() / 1e9);
+            chosen_exit = std::max(chosen_exit, chosen.exit_code);
+            reason = road.reason;
+        };
+        if (repeat % 2 == 0) {
+            run_full();
+            run_chosen();
+        } else {
+            run_chosen();
+            run_full();
+        }
+    }
+    const auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double full_s = median(full_times);
+    const double chosen_s = median(chosen_times);
 
-    const auto chosen_request = request_in(QStringLiteral("chosen_road"));
-    clock.restart();
-    const auto sample = vistrel::probe_keyframes(control, context.ffprobe_path, clip,
-                                                 vistrel::keyframe_sample_seconds(interval));
-    const auto road =
-        vistrel::choose_interval_road(sample, interval, metadata.fps, metadata.duration);
-    const auto chosen =
-        road.seeking
-            ? vistrel::run_interval_by_seeking(
-                  context, chosen_request, false, *metadata.duration,
-                  vistrel::packets_on_frame_grid(sample, *metadata.fps), QStringLiteral("clip"), 1,
-                  1)
-            : vistrel::run_ffmpeg_once(
-                  context, vistrel::build_ffmpeg_extract_command(context, chosen_request, false),
-                  QStringLiteral("clip"), metadata.duration, 1, 1, false);
-    const double chosen_s = clock.nsecsElapsed() / 1e9;
-
-    std::printf("road %s\n", qPrintable(road.reason));
+    std::printf("road %s\n", qPrintable(reason));
     std::printf("full_s %.3f\nchosen_s %.3f\n", full_s, chosen_s);
-    std::printf("exit_codes %d %d\n", full.exit_code, chosen.exit_code);
-    return full.exit_code == 0 && chosen.exit_code == 0 ? 0 : 1;
+    std::printf("exit_codes %d %d\n", full_exit, chosen_exit);
+    return full_exit == 0 && chosen_exit == 0 ? 0 : 1;
 }
