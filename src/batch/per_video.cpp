@@ -77,7 +77,8 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
     // a fraction of the decoding.
     bool seeking = false;
     bool frames_on_grid = false;
-    if (!collect_times && metadata.fps && metadata.duration) {
+    if (!collect_times && metadata.fps && metadata.duration &&
+        *metadata.duration >= SEEK_MIN_DURATION) {
         const double interval = arguments.interval.value_or(1.0);
         const KeyframeSample sample =
             probe_keyframes(context.run_control, context.ffprobe_path, video_path,

@@ -38,6 +38,9 @@ IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
     if (!fps || !(*fps > 0) || !duration || !(*duration > 0)) {
         return {false, QStringLiteral("frame rate or duration unknown: decoding every frame")};
     }
+    if (*duration < SEEK_MIN_DURATION) {
+        return {false, QStringLiteral("a short video: decoding every frame")};
+    }
     if (!indexed_container(sample.format_name)) {
         return {false, QStringLiteral("no seek index in this container: decoding every frame")};
     }

@@ -16,6 +16,9 @@ namespace vistrel {
 // Images read by one FFmpeg run of the seeking road: one input and one output each, so memory
 // and open files stay small however long the video.
 inline constexpr long long SEEK_IMAGES_PER_RUN = 16;
+// Videos shorter than this are decoded in full without a keyframe sample: their whole decode
+// costs about what the sample and the seeks' start-up would.
+inline constexpr double SEEK_MIN_DURATION = 30.0;
 // How much of the video's start the keyframe sample reads: twice the interval, within bounds.
 double keyframe_sample_seconds(double interval);
 
@@ -25,7 +28,8 @@ struct IntervalRoad {
 };
 
 // Seeking pays when keyframes lie at most half an interval apart, in a container whose index
-// lets FFmpeg seek to them exactly (MP4/MOV, Matroska/WebM), at a known rate and duration.
+// lets FFmpeg seek to them exactly (MP4/MOV, Matroska/WebM), at a known rate and a duration of
+// at least SEEK_MIN_DURATION.
 IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
                                   std::optional<double> fps, std::optional<double> duration);
 

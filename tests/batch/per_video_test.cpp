@@ -299,10 +299,10 @@ TEST_F(PerVideo, TheSeekingRoadRetriesOnTheCpuAndNamesItsImagesAsTheFullDecode) 
     options.set_flag(Opt::use_gpu_var, true);
     options.set_flag(Opt::frame_number_names_var, true);
     const QString video = dir.filePath("Keys.mp4");
-    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=7:size=32x24:rate=25",
+    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=30:size=32x24:rate=25",
                                      "-g", "25", "-pix_fmt", "yuv420p"});
     BatchOutputNames names;
-    EXPECT_EQ(run_one_video(context, video, {2.0, 92, 0.5, {}}, 1, 1, names).images, 4);
+    EXPECT_EQ(run_one_video(context, video, {2.0, 92, 0.5, 7.0}, 1, 1, names).images, 4);
     EXPECT_EQ(logged(), QStringList({"Keys.mp4: keyframes at most 1 s apart: reading each image "
                                      "by seeking",
                                      "Keys.mp4: starting with GPU decode",

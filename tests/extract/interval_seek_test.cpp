@@ -162,7 +162,7 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     testing::make_test_video(stream, {"-i", close, "-c", "copy"});
     const auto road = [&](const QString& video, double interval) {
         return choose_interval_road(probe_keyframes(control, context.ffprobe_path, video, 60),
-                                    interval, 25.0, 12.0);
+                                    interval, 25.0, 60.0);
     };
     EXPECT_TRUE(road(close, 5).seeking);
     EXPECT_EQ(road(close, 5).reason, "keyframes at most 1 s apart: reading each image by seeking");
@@ -172,8 +172,10 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     EXPECT_EQ(road(stream, 5).reason, "no seek index in this container: decoding every frame");
     const KeyframeSample sample = probe_keyframes(control, context.ffprobe_path, close, 60);
     EXPECT_EQ(sample.keyframes.size(), 12u);
-    EXPECT_FALSE(choose_interval_road(sample, 5, std::nullopt, 12.0).seeking);
+    EXPECT_FALSE(choose_interval_road(sample, 5, std::nullopt, 60.0).seeking);
     EXPECT_FALSE(choose_interval_road(sample, 5, 25.0, std::nullopt).seeking);
+    EXPECT_EQ(choose_interval_road(sample, 5, 25.0, 12.0).reason,
+              "a short video: decoding every frame");
     EXPECT_EQ(probe_keyframes(control, context.ffprobe_path, dir.filePath("missing.mp4"), 60),
               KeyframeSample{});
 }
