@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include "core/app_info.h"
 #include "core/platform.h"
@@ -37,7 +39,26 @@ QString app_dir() {
 }
 
 QString settings_path(const QString& application_dir) {
-    return QDir(application_dir).filePath(SETTINGS_FILE);
+    return settings_path(application_dir, folder_takes_new_files(application_dir), user_data_dir());
+}
+
+QString settings_path(const QString& application_dir, bool application_dir_takes_files,
+                      const QString& user_data_dir) {
+    return QDir(application_dir_takes_files ? application_dir : user_data_dir)
+        .filePath(SETTINGS_FILE);
+}
+
+QString user_data_dir() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Vistrel"));
+}
+
+bool folder_takes_new_files(const QString& folder) {
+    if (!QFileInfo(folder).isDir()) {
+        return false;
+    }
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".vistrel-write-probe-XXXXXX")));
+    return probe.open();
 }
 
 std::optional<QString> find_ffmpeg(const QString& application_dir, const QString& working_dir) {

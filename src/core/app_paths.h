@@ -10,7 +10,17 @@ namespace vistrel {
 // application object exists. Tests pass their own folder to the functions below instead.
 QString app_dir();
 
+// The settings file lives beside the program when the program's folder takes new files (an
+// unpacked zip, a per-user install). Where it does not (an install under Program Files, which
+// users cannot write), it lives in the user's own data folder instead: "%LOCALAPPDATA%/Vistrel"
+// on Windows, "~/.local/share/Vistrel" elsewhere.
 QString settings_path(const QString& application_dir);
+QString settings_path(const QString& application_dir, bool application_dir_takes_files,
+                      const QString& user_data_dir);
+QString user_data_dir();
+// Whether a new file can be made in `folder` now: tried with a temporary file, since on Windows
+// the folder's attributes say nothing of its access rights.
+bool folder_takes_new_files(const QString& folder);
 
 // First existing of: app dir "ffmpeg9", working dir "ffmpeg9", app dir "ffmpeg", working dir
 // "ffmpeg" (with ".exe" on Windows). The system search path is deliberately not consulted.

@@ -8,9 +8,13 @@
 #include <thread>
 
 #ifdef _WIN32
+// windows.h first: the other Windows headers build on its definitions.
+#include <windows.h>
+
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
+#include <cstdio>
 #include <string>
 #else
 #include <fcntl.h>
@@ -52,6 +56,10 @@ void apply_hidden_window_conventions(QProcess& process) {
                 arguments->startupInfo->wShowWindow = startup->show_window;
             }
         });
+}
+
+bool has_console_window() {
+    return GetConsoleWindow() != nullptr;
 }
 
 void stop_child(QProcess& process) {
@@ -190,6 +198,11 @@ bool standard_error_is_terminal() {
     return true;
 }
 
+void use_binary_standard_streams() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
 int terminal_columns() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
@@ -217,6 +230,10 @@ std::optional<StartupInfo> make_startupinfo() {
 }
 
 void apply_hidden_window_conventions(QProcess&) {}
+
+bool has_console_window() {
+    return false;
+}
 
 // SIGTERM lets FFmpeg close its files; the images of a stopped run are discarded anyway.
 void stop_child(QProcess& process) {
@@ -332,6 +349,8 @@ void apply_child_interrupt_rule(QProcess& process) {
 bool standard_error_is_terminal() {
     return isatty(STDERR_FILENO) != 0;
 }
+
+void use_binary_standard_streams() {}
 
 int terminal_columns() {
     winsize size = {};

@@ -25,6 +25,9 @@ unsigned long windows_process_flags();
 std::optional<StartupInfo> make_startupinfo();
 void apply_hidden_window_conventions(QProcess& process);
 
+// Whether this process has a console window (Windows); false elsewhere, where there are none.
+bool has_console_window();
+
 // Ends a child at once (the platform's terminate; Windows consoles need TerminateProcess).
 void stop_child(QProcess& process);
 
@@ -71,6 +74,9 @@ void apply_child_interrupt_rule(QProcess& process);
 // Standard error is an interactive terminal; its width in columns (80 when unknown). On Windows
 // the console is also switched to UTF-8 and to the escape sequences that redraw a line.
 bool standard_error_is_terminal();
+// Standard output and error pass bytes as they are (Windows' C runtime would otherwise write each
+// LF as CR LF).
+void use_binary_standard_streams();
 int terminal_columns();
 
 }  // namespace vistrel

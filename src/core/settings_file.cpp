@@ -1,7 +1,9 @@
 // Settings file load and atomic save.
 #include "core/settings_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "core/json_nesting.h"
@@ -53,6 +55,8 @@ QByteArray settings_file_text(const nlohmann::ordered_json& data) {
 }
 
 bool save_settings(const QString& path, const nlohmann::ordered_json& data) {
+    // The per-user folder may not exist yet; the program's own folder always does.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "core/errors.h"
+#include "core/platform.h"
 #include "support/qt_printers.h"
 
 namespace vistrel {
@@ -27,18 +28,21 @@ TEST(StartChecks, EachCheckInOrderWithItsDialog) {
     const auto set = [](Opt id, const char* text) {
         return [id, text](OptionStore& o, StartInputs&) { o.set_text(id, text); };
     };
-    const auto error = [](const char* title, const char* message) {
+    const auto error = [](const char* title, const QString& message) {
         return StartDialog{Kind::error, title, message};
+    };
+    // The tool's file name as the user sees it: "ffmpeg9.exe" on Windows.
+    const auto place = [](const char* tool) {
+        return QStringLiteral(
+                   "Place FFmpeg 9 %1 next to this script or next to the final EXE, "
+                   "then launch again.")
+            .arg(executable_file_name(tool));
     };
     const std::vector<CheckCase> cases = {
         {"no ffmpeg", [](OptionStore&, StartInputs& in) { in.ffmpeg_path.reset(); },
-         error("FFmpeg not found",
-               "Place FFmpeg 9 ffmpeg9 next to this script or next to the "
-               "final EXE, then launch again.")},
+         error("FFmpeg not found", place("ffmpeg9"))},
         {"no ffprobe", [](OptionStore&, StartInputs& in) { in.ffprobe_path.reset(); },
-         error("FFprobe not found",
-               "Place FFmpeg 9 ffprobe9 next to this script or next to the "
-               "final EXE, then launch again.")},
+         error("FFprobe not found", place("ffprobe9"))},
         {"old ffmpeg",
          [](OptionStore&, StartInputs& in) {
              in.probe = [](const QString&) { return runtime_of({8, 1, 0}); };

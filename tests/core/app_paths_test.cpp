@@ -59,5 +59,28 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{{}, {}, nullptr, nullptr},
         LookupCase{{"ffprobe", "ffmpeg9"}, {"ffprobe9"}, "work", "ffprobe9"}));
 
+TEST(SettingsLocation, BesideTheProgramUnlessItsFolderRefusesNewFiles) {
+    QTemporaryDir app;
+    QTemporaryDir user;
+    EXPECT_EQ(settings_path(app.path(), true, user.path()),
+              QDir(app.path()).filePath("vistrel_settings.json"));
+    EXPECT_EQ(settings_path(app.path(), false, user.path()),
+              QDir(user.path()).filePath("vistrel_settings.json"));
+    // A writable program folder keeps the file beside the program, as it always was.
+    EXPECT_EQ(settings_path(app.path()), QDir(app.path()).filePath("vistrel_settings.json"));
+}
+
+TEST(SettingsLocation, FolderProbeLeavesNothingBehind) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(folder_takes_new_files(dir.path()));
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    const QString file = QDir(dir.path()).filePath("plain_file");
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(folder_takes_new_files(file));
+    EXPECT_FALSE(folder_takes_new_files(QDir(dir.path()).filePath("missing")));
+}
+
 }  // namespace
 }  // namespace vistrel

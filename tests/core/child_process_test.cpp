@@ -11,6 +11,8 @@
 namespace vistrel {
 namespace {
 
+const QString STAND_IN = QStringLiteral(VISTREL_STAND_IN);
+
 std::vector<QByteArray> split(const std::vector<QByteArray>& chunks, bool finish = true) {
     LineSplitter splitter;
     for (const QByteArray& chunk : chunks) {
@@ -38,7 +40,7 @@ TEST(LineSplitter, LfCrLfAndLoneCrEachEndOneLine) {
 
 TEST(ChildProcess, ReadsErrorLinesAndExitCode) {
     ChildProcess child;
-    child.start("/bin/sh", {"-c", "printf 'one\\rtwo\\r\\nthr\\377ee\\n' >&2; printf out; exit 3"});
+    child.start(STAND_IN, {"run", "err:one\\rtwo\\r\\nthr\\xffee\\n", "out:out", "exit:3"});
     std::vector<QString> lines;
     while (auto line = child.read_error_line()) {
         lines.push_back(decode_utf8_lenient(*line));
@@ -53,9 +55,10 @@ TEST(ChildProcess, ReadsErrorLinesAndExitCode) {
 }
 
 TEST(ChildProcess, StopsPromptlyWhenAnotherThreadAsks) {
-    for (const char* script : {"sleep 30", "trap '' TERM; while :; do sleep 0.1; done"}) {
+    for (const QStringList& script :
+         {QStringList{"run", "sleep:30000"}, QStringList{"run", "ignore-term", "hang"}}) {
         ChildProcess child;
-        child.start("/bin/sh", {"-c", script});
+        child.start(STAND_IN, script);
         QElapsedTimer clock;
         clock.start();
         std::thread canceller([&child] {
@@ -65,8 +68,9 @@ TEST(ChildProcess, StopsPromptlyWhenAnotherThreadAsks) {
         EXPECT_FALSE(child.read_error_line().has_value());
         const ChildResult result = child.wait();
         canceller.join();
-        EXPECT_TRUE(result.crashed) << script;
-        EXPECT_LT(clock.elapsed(), 10000) << script;  // a hang would be caught here, not speed
+        EXPECT_TRUE(result.crashed) << script.join(' ').toStdString();
+        // A hang would be caught here, not speed.
+        EXPECT_LT(clock.elapsed(), 10000) << script.join(' ').toStdString();
     }
 }
 
@@ -77,10 +81,16 @@ TEST(ChildProcess, ProgramsThatCannotStartReportThePlatformsText) {
     } catch (const PipelineError& error) {
         EXPECT_FALSE(error.message().isEmpty());
     }
-    const ChildResult result = run_child("/bin/sh", {"-c", "echo hi; echo err >&2"});
+    const ChildResult result = run_child(STAND_IN, {"run", "out:hi\\n", "err:err\\n"});
     EXPECT_TRUE(result.succeeded());
     EXPECT_EQ(result.standard_output, "hi\n");
     EXPECT_EQ(result.standard_error, "err\n");
+}
+
+TEST(ChildProcess, ChildrenStartWithoutAConsoleWindow) {
+    // A console program started plainly on Windows opens a console window of its own: FFmpeg's
+    // would flash up over the window at every run.
+    EXPECT_EQ(run_child(STAND_IN, {"run", "report-console"}).standard_output, "no console\n");
 }
 
 TEST(TextDecoding, LineEndsAndEncodings) {

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/json_nesting.h"
 #include "core/options.h"
+#include "core/platform.h"
 
 namespace vistrel {
 namespace {
@@ -58,7 +60,9 @@ class SettingsFile : public ::testing::Test {
 
 TEST_F(SettingsFile, DefaultsAreWrittenByteForByte) {
     ASSERT_TRUE(save_settings(path(), OptionStore().to_settings()));
-    EXPECT_EQ(read_all(path()), QByteArray(DEFAULT_SETTINGS_TEXT));
+    // Lines end as the platform's text files do: CR LF on Windows.
+    EXPECT_EQ(read_all(path()),
+              QByteArray(DEFAULT_SETTINGS_TEXT).replace("\n", platform_line_end()));
     EXPECT_TRUE(path().endsWith("/vistrel_settings.json"));
 }
 
@@ -140,7 +144,7 @@ TEST_F(SettingsFile, SaveIntoAnUnusableFolderFailsQuietly) {
     // A regular file where the folder should be: unwritable even for root.
     const QString blocker = QDir(dir.path()).filePath("not_a_folder");
     write_all(blocker, "x");
-    const QString impossible = settings_path(blocker);
+    const QString impossible = QDir(blocker).filePath(SETTINGS_FILE);
     EXPECT_FALSE(save_settings(impossible, OptionStore().to_settings()));
     EXPECT_FALSE(QFile::exists(impossible));
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include "support/qt_printers.h"
@@ -51,21 +52,26 @@ TEST(VideoPaths, FolderOrderComparesNameByNameLowerCased) {
 }
 
 TEST(VideoPaths, NormalFormDropsDoubledSeparatorsDotsAndTrailingSeparators) {
-    EXPECT_EQ(normal_path_text("/videos//day 1/./clip.mp4"), "/videos/day 1/clip.mp4");
-    EXPECT_EQ(normal_path_text("/videos/"), "/videos");
-    EXPECT_EQ(normal_path_text("/Videos/Clip.MP4"), "/Videos/Clip.MP4");
+    // In the platform's own separators: backslashes on Windows.
+    const auto native = [](const char* path) { return QDir::toNativeSeparators(path); };
+    EXPECT_EQ(normal_path_text("/videos//day 1/./clip.mp4"), native("/videos/day 1/clip.mp4"));
+    EXPECT_EQ(normal_path_text("/videos/"), native("/videos"));
+    EXPECT_EQ(normal_path_text("/Videos/Clip.MP4"), native("/Videos/Clip.MP4"));
 }
 
 class CollectVideos : public ::testing::Test {
   protected:
     QTemporaryDir dir;
-    QString at(const QString& relative) const { return QDir(dir.path()).filePath(relative); }
+    // Paths as the walk gives them: in the platform's own separators.
+    QString at(const QString& relative) const {
+        return QDir::toNativeSeparators(QDir(dir.path()).filePath(relative));
+    }
 };
 
 TEST_F(CollectVideos, FolderIsWalkedAtEveryDepthInSortedOrder) {
     for (const char* name :
          {"B.mp4", "a.mp4", "a b/c.mp4", "a/z.mp4", "a/x.mp4", "c.MOV", ".hidden.mkv", ".mp4",
-          "notes.txt", "deep/er/still/clip.mts", "Été {1} 'q\".webm"}) {
+          "notes.txt", "deep/er/still/clip.mts", "Été {1} 'q.webm"}) {
         touch(at(QString::fromUtf8(name)));
     }
     QDir(dir.path()).mkpath("empty");
@@ -77,13 +83,16 @@ TEST_F(CollectVideos, FolderIsWalkedAtEveryDepthInSortedOrder) {
                                   at("B.mp4"),
                                   at("c.MOV"),
                                   at("deep/er/still/clip.mts"),
-                                  at(QString::fromUtf8("Été {1} 'q\".webm"))};
+                                  at(QString::fromUtf8("Été {1} 'q.webm"))};
     EXPECT_EQ(collect_video_paths({dir.path()}), expected);
     EXPECT_EQ(collect_video_paths({dir.path() + "/"}), expected);
     EXPECT_TRUE(collect_video_paths({at("empty")}).isEmpty());
 }
 
 TEST_F(CollectVideos, LinksToFilesCountLinksToFoldersAreNotFollowed) {
+    if (QSysInfo::kernelType() == "winnt") {
+        GTEST_SKIP() << "QFile::link makes shortcut files on Windows, which are no links";
+    }
     touch(at("target.mp4"));
     touch(at("sub/inner.mkv"));
     ASSERT_TRUE(QFile::link(at("target.mp4"), at("sub/link.mp4")));

@@ -95,7 +95,7 @@ std::map<long long, QImage> reference_frames(const QString& video, std::set<long
     }
     QDir().mkpath(folder);
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg",
+    ffmpeg.start(testing::ffmpeg9_wrapper(),
                  {"-v", "error", "-y", "-i", video, "-vf", "select=" + terms.join('+'), "-fps_mode",
                   "passthrough", "-pix_fmt", "rgb24", folder + "/ref_%05d.png"});
     EXPECT_TRUE(ffmpeg.waitForFinished(120000));
@@ -113,8 +113,9 @@ std::map<long long, QImage> reference_frames(const QString& video, std::set<long
 
 long long frame_count(const QString& video) {
     QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                              "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", video});
+    ffprobe.start(testing::ffprobe9_wrapper(),
+                  {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                   "stream=nb_read_frames", "-of", "csv=p=0", video});
     EXPECT_TRUE(ffprobe.waitForFinished(60000));
     return ffprobe.readAllStandardOutput().trimmed().toLongLong();
 }

@@ -243,11 +243,14 @@ TEST(NoReplaceMove, TellsTheOutcomesApart) {
     EXPECT_EQ(move_file_no_replace(dir.filePath("missing"), dir.filePath("c")).outcome,
               MoveOutcome::source_not_found);
     EXPECT_EQ(move_file_no_replace(dir.filePath("a"), dir.filePath("c")), MoveResult{});
-    // A name past the file system's limit fails in the system's own words.
+    // A name past the file system's limit fails in the system's own words, and the image
+    // stays where it was. (Linux says ENAMETOOLONG; Wine, unlike Windows, says "File not found".)
     const MoveResult too_long =
         move_file_no_replace(dir.filePath("c"), dir.filePath(QString(300, 'n')));
-    EXPECT_EQ(too_long.outcome, MoveOutcome::other);
-    EXPECT_EQ(too_long.reason, "File name too long");
+    EXPECT_NE(too_long.outcome, MoveOutcome::moved);
+    EXPECT_NE(too_long.outcome, MoveOutcome::destination_exists);
+    EXPECT_FALSE(too_long.reason.isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.filePath("c")));
     EXPECT_FALSE(QFile::exists(dir.filePath("a")));
 }
 

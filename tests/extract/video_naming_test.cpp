@@ -87,10 +87,11 @@ TEST(VideoNaming, AGlobalFolderTickedLaterIsCheckedAtTheMomentOfUse) {
 
 TEST(VideoNaming, LongNamesAreCutToFitEveryOutputName) {
     const QString longest_ending = "_review_h265_vertical_centercrop_24fps.mp4";
+    // Each too long in both measures: 255 bytes (Linux) and 255 UTF-16 units (Windows).
     const QString japanese =
-        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac").repeated(40);            // 80 chars
-    const QString emoji = QString::fromUtf8("\xf0\x9f\x8e\xac").repeated(70);  // 4 bytes each
-    const QString accents = QString::fromUtf8("e\xcc\x81").repeated(80);       // e + combining
+        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac").repeated(120);  // 3 bytes, 1 unit each
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x8e\xac").repeated(130);  // 4 bytes, 2 units
+    const QString accents = QString::fromUtf8("e\xcc\x81").repeated(130);       // e + combining
     for (const QString& name : {QString(236, 'x'), japanese, emoji, accents,
                                 QString(212, 'y') + " ." + QString(40, 'z')}) {
         const QString base = fit_base_name(name);

@@ -118,7 +118,7 @@ TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
 TEST(MetadataRead, CancelStopsAProbeThatHangs) {
     QTemporaryDir dir;
     // An FFprobe stuck on an unreachable network share.
-    const QString hanging = testing::make_shell_tool(dir.path(), "ffprobe9", "exec sleep 600");
+    const QString hanging = testing::make_hanging_tool(dir.path(), "ffprobe9");
     RunControl control;
     QElapsedTimer clock;
     clock.start();

@@ -205,7 +205,7 @@ TEST_F(ContactSheet, ClosingTheWindowStopsAPreviewCancelDoesNot) {
     EXPECT_FALSE(previews.cancel_requested());
 
     // An FFmpeg that hangs on a preview: only closing the window ends it.
-    const QString hanging = testing::make_shell_tool(dir.path(), "ffmpeg9", "exec sleep 600");
+    const QString hanging = testing::make_hanging_tool(dir.path(), "ffmpeg9");
     std::thread window_thread([&batch] { batch.request_exit(); });
     EXPECT_THROW(generate_contact_sheet(options, previews, hanging, dir.filePath("out"), "clip",
                                         {{image("x.exr", "64x36"), 0, ""}}),

@@ -98,8 +98,9 @@ class ReviewVideo : public ::testing::Test {
 
     QString probe(const QString& video) {
         QProcess ffprobe;
-        ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                  "stream=codec_name,width,height", "-of", "csv=p=0", video});
+        ffprobe.start(testing::ffprobe9_wrapper(),
+                      {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                       "stream=codec_name,width,height", "-of", "csv=p=0", video});
         ffprobe.waitForFinished(60000);
         return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
     }
@@ -156,8 +157,7 @@ TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
 
 TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
     // An encoder that hangs: Cancel would let it run, closing the window stops it.
-    const QString hanging = testing::make_shell_tool(
-        dir.path(), "ffmpeg9", "for last; do :; done\n: > \"$last\"\nexec sleep 600");
+    const QString hanging = testing::make_hanging_tool(dir.path(), "ffmpeg9", true);
     RunControl batch;
     ExitFollowingControl encoder(batch);
     const QStringList stills = images(1);

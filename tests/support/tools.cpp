@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
+
+#include "core/platform.h"
 
 namespace vistrel::testing {
 
@@ -25,19 +28,22 @@ void write_file(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 QString ffmpeg9_wrapper() {
-    return support_file("ffmpeg9");
+    return QStringLiteral(VISTREL_TEST_FFMPEG9);
 }
 
 QString ffprobe9_wrapper() {
-    return support_file("ffprobe9");
+    return QStringLiteral(VISTREL_TEST_FFPROBE9);
+}
+
+bool stand_ins_run_here() {
+    return QSysInfo::kernelType() != QLatin1String("winnt");
 }
 
 QString make_scripted_tool(const QString& dir, const QString& name,
                            const std::map<QString, ScriptedAnswer>& answers) {
-    const QString path = QDir(dir).filePath(name);
+    const QString path = QDir(dir).filePath(executable_file_name(name));
     QFile::remove(path);
-    EXPECT_TRUE(QFile::copy(support_file("scripted_tool"), path));
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    EXPECT_TRUE(QFile::copy(stand_in_program(), path));
     for (const auto& [key, answer] : answers) {
         write_file(QDir(dir).filePath(key + ".stdout"), answer.standard_output);
         write_file(QDir(dir).filePath(key + ".stderr"), answer.standard_error);
@@ -46,12 +52,15 @@ QString make_scripted_tool(const QString& dir, const QString& name,
     return path;
 }
 
-QString make_shell_tool(const QString& dir, const QString& name, const QByteArray& body) {
-    const QString path = QDir(dir).filePath(name);
-    QFile::remove(path);
-    write_file(path, "#!/bin/sh\n" + body + "\n");
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+QString make_hanging_tool(const QString& dir, const QString& name, bool creates_output) {
+    const QString path = make_scripted_tool(dir, name, {});
+    write_file(QDir(dir).filePath("other.steps"),
+               creates_output ? "create-last-argument hang" : "hang");
     return path;
+}
+
+QString stand_in_program() {
+    return QStringLiteral(VISTREL_STAND_IN);
 }
 
 QStringList scripted_calls(const QString& dir) {
@@ -66,24 +75,24 @@ void make_test_video(const QString& path, const QStringList& input_and_output_op
     QProcess ffmpeg;
     QStringList arguments = {"-hide_banner", "-v", "error", "-y"};
     arguments << input_and_output_options << path;
-    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    ffmpeg.start(QStringLiteral(VISTREL_TEST_FFMPEG), arguments);
     ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 }
 
 void install_ffmpeg9(const QString& dir, const QStringList& twists) {
-    const auto copy = [&dir](const char* from, const char* to) {
-        const QString target = QDir(dir).filePath(QLatin1String(to));
+    const auto copy = [&dir](const QString& from, const char* to) {
+        const QString target = QDir(dir).filePath(executable_file_name(QLatin1String(to)));
         QFile::remove(target);
-        ASSERT_TRUE(QFile::copy(support_file(from), target));
+        ASSERT_TRUE(QFile::copy(from, target)) << from.toStdString();
     };
-    copy("ffprobe9", "ffprobe9");
+    copy(ffprobe9_wrapper(), "ffprobe9");
     if (twists.isEmpty()) {
-        copy("ffmpeg9", "ffmpeg9");
+        copy(ffmpeg9_wrapper(), "ffmpeg9");
         return;
     }
-    copy("ffmpeg9_variant", "ffmpeg9");
-    copy("ffmpeg9", "wrapped-ffmpeg9");
+    copy(support_file("ffmpeg9_variant"), "ffmpeg9");
+    copy(ffmpeg9_wrapper(), "wrapped-ffmpeg9");
     for (const QString& twist : twists) {
         write_file(QDir(dir).filePath(twist), "on");
     }

@@ -13,9 +13,17 @@ namespace vistrel::testing {
 
 using vistrel::ImageRecord;
 
-// The ffmpeg9 / ffprobe9 wrappers over the installed FFmpeg.
+// The FFmpeg 9 of the tests: the ffmpeg9 / ffprobe9 wrappers over the installed FFmpeg, or in
+// the Windows build the test build of FFmpeg whose banner reads 9.0.
 QString ffmpeg9_wrapper();
 QString ffprobe9_wrapper();
+
+// The scripted stand-ins below are shell scripts, which Windows does not start.
+bool stand_ins_run_here();
+#define VISTREL_SKIP_WITHOUT_STAND_INS()                                               \
+    if (!::vistrel::testing::stand_ins_run_here())                                     \
+    GTEST_SKIP() << "needs the scripted FFmpeg stand-ins, shell scripts that Windows " \
+                    "does not start"
 
 struct ScriptedAnswer {
     QByteArray standard_output;
@@ -23,13 +31,17 @@ struct ScriptedAnswer {
     int exit_code = 0;
 };
 
-// Makes `dir`/`name`, a stand-in that answers "version", "hwaccels", "encoders" or "other" calls
-// as given (missing keys print nothing and exit 0). One stand-in per folder.
+// Makes `dir`/`name` (with ".exe" on Windows), a copy of the stand-in program that answers
+// "version", "hwaccels", "encoders" or "other" calls as given (missing keys print nothing and
+// exit 0). One stand-in per folder.
 QString make_scripted_tool(const QString& dir, const QString& name,
                            const std::map<QString, ScriptedAnswer>& answers);
-// Makes `dir`/`name`, a shell-script stand-in running `body` (after "#!/bin/sh"): a tool that
-// hangs, for instance, which only a stop ends.
-QString make_shell_tool(const QString& dir, const QString& name, const QByteArray& body);
+// Makes `dir`/`name`, a stand-in that hangs at every call but "-version" until it is stopped;
+// with `creates_output`, once it has made the file its last argument names, as an encoder does.
+QString make_hanging_tool(const QString& dir, const QString& name, bool creates_output = false);
+// The stand-in program itself, for children started directly with "run" STEP... (see
+// support/stand_in.cpp).
+QString stand_in_program();
 
 // The calls a stand-in received, one line of arguments each.
 QStringList scripted_calls(const QString& dir);
