@@ -121,6 +121,7 @@ TEST_F(BatchWindow, ThreeVideosOneOfThemNotAVideo) {
 }
 
 TEST_F(BatchWindow, GpuFailureIsRetriedOnTheCpu) {
+    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     open({"fail_hwaccel"});
     app->add_paths({video("clip.mp4")});
     app->window().start_button->click();
@@ -150,6 +151,7 @@ TEST_F(BatchWindow, ExistingImagesAreReusedWithBypassOn) {
 }
 
 TEST_F(BatchWindow, CancelDuringTheSecondOfThreeVideos) {
+    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     open({"realtime"});
     app->add_paths({video("a.mp4", 1), video("b.mp4", 20), video("c.mp4", 1)});
     app->window().start_button->click();
@@ -192,6 +194,7 @@ TEST_F(BatchWindow, StartRefusesWithItsDialogs) {
 }
 
 TEST_F(BatchWindow, AGlobalFolderTickedMidBatchWithoutAPathFailsTheNextVideos) {
+    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     open({"realtime"});
     app->add_paths({video("a.mp4", 3), video("b.mp4", 1)});
     app->window().start_button->click();
@@ -213,6 +216,7 @@ TEST_F(BatchWindow, AGlobalFolderTickedMidBatchWithoutAPathFailsTheNextVideos) {
 }
 
 TEST_F(BatchWindow, ClosingTheWindowMidBatchStopsFFmpegAtOnce) {
+    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     open({"realtime"});
     const QString long_video = video("long.mp4", 30);
     app->add_paths({long_video});

@@ -149,6 +149,7 @@ TEST_F(PerVideo, AFailedVideoLeavesNoFolderItMadeAndKeepsOneThatStood) {
 }
 
 TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
+    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     QTemporaryDir tools;
     testing::install_ffmpeg9(tools.path(), {"realtime"});
     context.ffmpeg_path = tools.filePath("ffmpeg9");
@@ -175,6 +176,9 @@ TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
 }
 
 TEST_F(PerVideo, LongNamesAreCutSoTheImagesGetTheirNames) {
+    if (testing::under_wine()) {
+        GTEST_SKIP() << "Wine's files live on a Linux file system: 255 bytes a name";
+    }
     context.ffmpeg_path = testing::ffmpeg9_wrapper();
     context.ffprobe_path = testing::ffprobe9_wrapper();
     options.set_flag(Opt::use_gpu_var, false);
@@ -230,6 +234,7 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
 }
 
 TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
+    VISTREL_SKIP_WITHOUT_ENCODER("libx265");
     context.ffmpeg_path = testing::ffmpeg9_wrapper();
     context.ffprobe_path = testing::ffprobe9_wrapper();
     context.ffmpeg_runtime = probe_runtime(testing::ffmpeg9_wrapper());
@@ -291,6 +296,7 @@ namespace vistrel {
 namespace {
 
 TEST_F(PerVideo, TheSeekingRoadRetriesOnTheCpuAndNamesItsImagesAsTheFullDecode) {
+    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     QTemporaryDir tools;
     testing::install_ffmpeg9(tools.path(), {"fail_hwaccel"});
     context.ffmpeg_path = tools.filePath("ffmpeg9");

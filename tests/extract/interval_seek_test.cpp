@@ -104,6 +104,7 @@ class IntervalSeek : public ::testing::Test {
 };
 
 TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
+    VISTREL_SKIP_WITHOUT_ENCODER("libx264");
     struct Video {
         QString path;
         const char* what;
@@ -156,6 +157,7 @@ TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
 }
 
 TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
+    VISTREL_SKIP_WITHOUT_ENCODER("libx264");
     const QString close = counter("close.mp4", "25", 12, 25);
     const QString far = counter("far.mp4", "25", 12, 250);
     const QString stream = dir.filePath("close.ts");
@@ -181,6 +183,7 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
 }
 
 TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
+    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     testing::install_ffmpeg9(dir.path(), {"realtime"});
     context.ffmpeg_path = dir.filePath("ffmpeg9");
     const QString video = counter("long.mp4", "25", 60, 25);

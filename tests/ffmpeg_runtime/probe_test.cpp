@@ -32,10 +32,10 @@ TEST(ProbeRuntime, TheWrappedRealFFmpegReadsAsNine) {
     const FFmpegRuntime runtime = probe_runtime(testing::ffmpeg9_wrapper());
     EXPECT_EQ(runtime.version, (FFmpegVersion{9, 0, 0}));
     EXPECT_TRUE(runtime.is_supported());
-    EXPECT_TRUE(
-        runtime.version_text.startsWith("ffmpeg version 9.0.0-vistrel-test-wrapper (wraps "))
+    // The Linux wrapper, or the Windows test build that names its source.
+    EXPECT_TRUE(runtime.version_text.startsWith("ffmpeg version 9.0.0-vistrel-test-"))
         << runtime.version_text.toStdString();
-    for (const char* encoder : {"mjpeg", "png", "libx264"}) {
+    for (const char* encoder : {"mjpeg", "png", "dpx"}) {
         EXPECT_EQ(runtime.encoders.count(encoder), 1u) << encoder;
     }
     EXPECT_EQ(runtime.hwaccels.count("hardware"), 0u);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QSysInfo>
 
 #include "core/platform.h"
@@ -35,8 +36,24 @@ QString ffprobe9_wrapper() {
     return QStringLiteral(VISTREL_TEST_FFPROBE9);
 }
 
-bool stand_ins_run_here() {
+bool twisted_ffmpeg_runs_here() {
     return QSysInfo::kernelType() != QLatin1String("winnt");
+}
+
+bool test_ffmpeg_has_encoder(const QString& name) {
+    static const QString encoders = [] {
+        QProcess ffmpeg;
+        ffmpeg.start(ffmpeg9_wrapper(), {"-hide_banner", "-encoders"});
+        ffmpeg.waitForFinished(60000);
+        return QString::fromUtf8(ffmpeg.readAllStandardOutput());
+    }();
+    return encoders.contains(QLatin1Char(' ') + name + QLatin1Char(' '));
+}
+
+bool under_wine() {
+    return !QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Wine"), QSettings::NativeFormat)
+                .childGroups()
+                .isEmpty();
 }
 
 QString make_scripted_tool(const QString& dir, const QString& name,

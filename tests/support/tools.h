@@ -18,12 +18,24 @@ using vistrel::ImageRecord;
 QString ffmpeg9_wrapper();
 QString ffprobe9_wrapper();
 
-// The scripted stand-ins below are shell scripts, which Windows does not start.
-bool stand_ins_run_here();
-#define VISTREL_SKIP_WITHOUT_STAND_INS()                                               \
-    if (!::vistrel::testing::stand_ins_run_here())                                     \
-    GTEST_SKIP() << "needs the scripted FFmpeg stand-ins, shell scripts that Windows " \
-                    "does not start"
+// The FFmpeg 9 "with a twist" (install_ffmpeg9 with twists) is a shell script over the real one,
+// which Windows does not start; the tests that need it are skipped there.
+bool twisted_ffmpeg_runs_here();
+#define VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG()                                            \
+    if (!::vistrel::testing::twisted_ffmpeg_runs_here())                                 \
+    GTEST_SKIP() << "needs the FFmpeg 9 with a twist, a shell script that Windows does " \
+                    "not start"
+
+// Whether the FFmpeg of the tests has an encoder. The Windows test build of FFmpeg has neither
+// libx264 nor libx265 (Debian builds them for Linux only), so what needs them is skipped there.
+bool test_ffmpeg_has_encoder(const QString& name);
+#define VISTREL_SKIP_WITHOUT_ENCODER(name)                  \
+    if (!::vistrel::testing::test_ffmpeg_has_encoder(name)) \
+    GTEST_SKIP() << "the FFmpeg of the tests has no encoder " << (name)
+
+// Wine keeps files on the Linux file system under it: 255 bytes a name, where Windows allows
+// 255 UTF-16 units.
+bool under_wine();
 
 struct ScriptedAnswer {
     QByteArray standard_output;
