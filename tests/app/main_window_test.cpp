@@ -122,7 +122,8 @@ TEST_F(MainWindowTest, TitleBarCloseWritesTheDefaultFileQuitWritesNothing) {
     EXPECT_EQ(read_settings(), "<missing>");
 
     start().close();
-    const QByteArray written = read_settings();
+    // Line ends as the platform writes them (CR LF on Windows) are the settings file's own test.
+    const QByteArray written = read_settings().replace("\r\n", "\n");
     EXPECT_TRUE(written.startsWith("{\n  \"extract_mode\": \"interval\",\n")) << written.data();
     EXPECT_TRUE(written.contains("\n  \"interval\": \"5\",\n"));
     EXPECT_TRUE(written.endsWith("\n  \"out_time\": \"\"\n}"));

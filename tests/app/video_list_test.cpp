@@ -44,6 +44,15 @@ class VideoListWindow : public ::testing::Test {
         return path;
     }
 
+    // Paths as the list shows them: in the platform's own separators.
+    static QStringList native(const QStringList& paths) {
+        QStringList shown;
+        for (const QString& path : paths) {
+            shown << QDir::toNativeSeparators(path);
+        }
+        return shown;
+    }
+
     QStringList rows() const {
         QStringList shown;
         for (int i = 0; i < app->window().listbox->count(); ++i) {
@@ -69,7 +78,7 @@ TEST_F(VideoListWindow, AddVideoFilesAsksWithBothFiltersAndSkipsWhatIsNotNew) {
     dialogs.file_answers.push_back({clip, notes, clip});
     dialogs.file_answers.push_back({clip});
     app->window().add_files_button->click();
-    EXPECT_EQ(rows(), QStringList({clip}));
+    EXPECT_EQ(rows(), native({clip}));
     EXPECT_EQ(app->status_var(), "Added 1 file(s). Total: 1");
     app->window().add_files_button->click();
     EXPECT_EQ(app->status_var(), NONE_ADDED);
@@ -91,7 +100,7 @@ TEST_F(VideoListWindow, AddFolderWalksItAndACancelChangesNothing) {
     EXPECT_EQ(app->status_var(), "Ready");
     dialogs.folder_answers.push_back(videos.path());
     app->window().add_folder_button->click();
-    EXPECT_EQ(rows(), QStringList({upper, nested}));
+    EXPECT_EQ(rows(), native({upper, nested}));
     EXPECT_EQ(app->video_files().all(), rows());
     EXPECT_EQ(app->status_var(), "Added 2 file(s). Total: 2");
     EXPECT_EQ(dialogs.requests[1].title, "Select a folder containing video files");
@@ -101,7 +110,7 @@ TEST_F(VideoListWindow, SlashVariantsAreOneVideoCaseVariantsAreTwo) {
     const QString lower = video("case.mp4");
     const QString upper = video("CASE.mp4");
     app->add_paths({lower, videos.path() + "//./case.mp4", upper});
-    EXPECT_EQ(rows(), QStringList({lower, upper}));
+    EXPECT_EQ(rows(), native({lower, upper}));
 }
 
 TEST_F(VideoListWindow, RemoveSelectedAndClearList) {
@@ -115,7 +124,7 @@ TEST_F(VideoListWindow, RemoveSelectedAndClearList) {
         list->item(row)->setSelected(true);
     }
     app->window().remove_selected_button->click();
-    EXPECT_EQ(rows(), QStringList({five[1], five[4]}));
+    EXPECT_EQ(rows(), native({five[1], five[4]}));
     EXPECT_EQ(app->video_files().all(), rows());
     EXPECT_EQ(app->status_var(), "Remaining files: 2");
     app->window().remove_selected_button->click();  // nothing selected
@@ -139,12 +148,12 @@ TEST_F(VideoListWindow, DroppedFileUrlsAndTextPayloadsAreAdded) {
                   QUrl::fromLocalFile(videos.path() + "/dropped folder"),
                   QUrl("https://example.com/remote.mp4")});
     drop(&urls);
-    EXPECT_EQ(rows(), QStringList({spaced, folder_video}));
+    EXPECT_EQ(rows(), native({spaced, folder_video}));
 
     QMimeData text;
     text.setText("{" + spaced + "} " + plain);
     drop(&text);
-    EXPECT_EQ(rows(), QStringList({spaced, folder_video, plain}));
+    EXPECT_EQ(rows(), native({spaced, folder_video, plain}));
     EXPECT_EQ(app->status_var(), "Added 1 file(s). Total: 3");
 
     QMimeData not_videos;
