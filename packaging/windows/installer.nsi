@@ -1,7 +1,8 @@
 ; The Vistrel installer: for the current user (no administrator rights, under
 ; %LOCALAPPDATA%\Programs) or for every user of the machine (under Program Files). Made by
 ; scripts/windows-build: makensis -DVERSION=... -DSOURCE=<unpacked zip folder> -DOUTFILE=...
-Unicode true
+; 64-bit, like the programs it installs (and so it runs where only 64-bit programs do).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define APP_NAME "Vistrel"

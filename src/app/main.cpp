@@ -11,6 +11,7 @@
 #include "core/platform.h"
 
 int main(int argc, char* argv[]) {
+    vistrel::prepare_process();
     vistrel::enable_windows_dpi_awareness();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vistrel"));

@@ -24,6 +24,7 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString&
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    vistrel::prepare_process();
     qInstallMessageHandler(quiet_qt_messages);
     std::unique_ptr<QCoreApplication> application;
     const auto start_application = [&](bool with_fonts) {

@@ -139,6 +139,12 @@ void enable_windows_dpi_awareness() {
     }
 }
 
+void prepare_process() {
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) {
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    }
+}
+
 namespace {
 std::function<void(int)>* console_handler = nullptr;
 
@@ -284,6 +290,8 @@ std::optional<QString> system_font_file(const QString&) {
 }
 
 void enable_windows_dpi_awareness() {}
+
+void prepare_process() {}
 
 namespace {
 int interrupt_pipe[2] = {-1, -1};

@@ -56,6 +56,12 @@ std::optional<QString> system_font_file(const QString& file_name);
 // Per-monitor DPI awareness on Windows; does nothing elsewhere. Failures are ignored.
 void enable_windows_dpi_awareness();
 
+// What the process must settle before Qt starts, called first thing in main. On Windows, Qt's
+// regular expressions run without PCRE2's just-in-time compiler: its compiled matching crashed
+// the batch worker there (a read of address -1 inside Qt's PCRE2, at the second video's first
+// progress line). The expressions that read FFmpeg's output are small: nothing is lost.
+void prepare_process();
+
 // The running program's file and its arguments (after the program name), known before any Qt
 // application object exists; in the system's own encoding of the command line.
 QString running_executable_path();
