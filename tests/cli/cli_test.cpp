@@ -111,9 +111,13 @@ class Cli : public ::testing::Test {
 
     CliResult finish(QProcess* process) {
         EXPECT_TRUE(process->waitForFinished(300'000));
+        // Text output ends its lines as the platform does (CR LF on Windows): compared as LF.
+        const auto text = [](const QByteArray& bytes) {
+            return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        };
         CliResult result{process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
-                         QString::fromUtf8(process->readAllStandardOutput()),
-                         QString::fromUtf8(process->readAllStandardError())};
+                         text(process->readAllStandardOutput()),
+                         text(process->readAllStandardError())};
         delete process;
         return result;
     }
