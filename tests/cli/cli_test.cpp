@@ -56,6 +56,11 @@ std::map<QString, QByteArray> files_under(const QString& root) {
     return files;
 }
 
+// A path as the report gives it: in the platform's own separators.
+std::string native(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdString();
+}
+
 class Cli : public ::testing::Test {
   protected:
     QTemporaryDir root;
@@ -172,10 +177,6 @@ TEST_F(Cli, OptionsComeFromTheSettingsFileThenEachSetAndTheFileIsNeverWritten) {
          "vistrel-cli: --set output_format: \"tiff\" is not one of: jpg, png, exr, dpx\n"},
         {{"--set", "use_gpu=off", clip},
          "vistrel-cli: --set use_gpu: \"off\" is not a truth value: use true or false\n"},
-        {{"--settings", root.filePath("missing.json"), clip},
-         QStringLiteral("vistrel-cli: cannot use the settings file \"%1\": No such file or "
-                        "directory\n")
-             .arg(root.filePath("missing.json"))},
         {{clip, root.filePath("typo.mp4")},
          QStringLiteral("vistrel-cli: no such file or folder: \"%1\"\n")
              .arg(root.filePath("typo.mp4"))},
@@ -189,6 +190,16 @@ TEST_F(Cli, OptionsComeFromTheSettingsFileThenEachSetAndTheFileIsNeverWritten) {
         EXPECT_EQ(result.err, text);
         EXPECT_TRUE(result.out.isEmpty());
     }
+    // A missing settings file: refused in the system's own words ("No such file or directory",
+    // "File not found.").
+    result = run({"--settings", root.filePath("missing.json"), clip});
+    EXPECT_EQ(result.exit_code, 2);
+    const QString missing_prefix =
+        QStringLiteral("vistrel-cli: cannot use the settings file \"%1\": ")
+            .arg(root.filePath("missing.json"));
+    EXPECT_TRUE(result.err.startsWith(missing_prefix) &&
+                result.err.size() > missing_prefix.size() + 1)
+        << result.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder));
 
     // A settings file that is not JSON is refused when named, as the window ignores it silently.
@@ -263,16 +274,16 @@ TEST_F(Cli, ABrokenVideoFailsAloneAndTheReportAndManifestsSayWhatLanded) {
     ASSERT_EQ(report["videos"].size(), 3u);
     // The folder walk's order: a.mp4, then sub/b.mkv and sub/bad.mp4.
     const json& first = report["videos"][0];
-    EXPECT_EQ(first["path"], a.toStdString());
+    EXPECT_EQ(first["path"], native(a));
     EXPECT_EQ(first["outcome"], "done");
     EXPECT_EQ(first["images"], 3);
-    EXPECT_EQ(first["output_folder"], QDir(videos).filePath("a - extracted images").toStdString());
-    EXPECT_EQ(first["contact_sheet"], QDir(videos).filePath("a_contactsheet.jpg").toStdString());
+    EXPECT_EQ(first["output_folder"], native(QDir(videos).filePath("a - extracted images")));
+    EXPECT_EQ(first["contact_sheet"], native(QDir(videos).filePath("a_contactsheet.jpg")));
     EXPECT_TRUE(QFileInfo::exists(QDir(videos).filePath("a_contactsheet.jpg")));
-    EXPECT_EQ(report["videos"][1]["path"], b.toStdString());
+    EXPECT_EQ(report["videos"][1]["path"], native(b));
     EXPECT_EQ(report["videos"][1]["images"], 2);
     const json& failed = report["videos"][2];
-    EXPECT_EQ(failed["path"], bad.toStdString());
+    EXPECT_EQ(failed["path"], native(bad));
     EXPECT_EQ(failed["outcome"], "failed");
     EXPECT_EQ(failed["images"], 0);
     EXPECT_FALSE(failed.contains("output_folder"));
@@ -285,8 +296,7 @@ TEST_F(Cli, ABrokenVideoFailsAloneAndTheReportAndManifestsSayWhatLanded) {
 
     // The manifest: one row per final image, the same names, times and frame numbers.
     const QString b_folder = QDir(videos).filePath("sub/b - extracted images");
-    EXPECT_EQ(report["videos"][1]["manifest"],
-              QDir(b_folder).filePath("b_manifest.csv").toStdString());
+    EXPECT_EQ(report["videos"][1]["manifest"], native(QDir(b_folder).filePath("b_manifest.csv")));
     QFile manifest(QDir(b_folder).filePath("b_manifest.csv"));
     ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
     EXPECT_EQ(manifest.readAll(),
