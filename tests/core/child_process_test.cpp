@@ -55,16 +55,16 @@ TEST(ChildProcess, ReadsErrorLinesAndExitCode) {
 }
 
 TEST(ChildProcess, StopsPromptlyWhenAnotherThreadAsks) {
-    for (const QStringList& script :
-         {QStringList{"run", "sleep:30000"}, QStringList{"run", "ignore-term", "hang"}}) {
+    // Each child says it is running (and, for the second, deaf to the polite stop) before the
+    // other thread asks.
+    for (const QStringList& script : {QStringList{"run", "err:ready\\n", "sleep:30000"},
+                                      QStringList{"run", "ignore-term", "err:ready\\n", "hang"}}) {
         ChildProcess child;
         child.start(STAND_IN, script);
+        EXPECT_EQ(child.read_error_line(), QByteArray("ready"));
         QElapsedTimer clock;
         clock.start();
-        std::thread canceller([&child] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            child.request_termination();
-        });
+        std::thread canceller([&child] { child.request_termination(); });
         EXPECT_FALSE(child.read_error_line().has_value());
         const ChildResult result = child.wait();
         canceller.join();

@@ -48,7 +48,7 @@ TEST(FaceEstimate, SamplingTrimmingAndThePrimaryFace) {
     };
     EXPECT_EQ(estimate({100, 400, 700}), 400.0);             // three: the plain mean
     EXPECT_EQ(estimate({100, 400, 420, 1500}), 410.0);       // four: the middle two
-    EXPECT_EQ(estimate({100, 400, 410, 420, 1500}), 410.0);  // the Part's example
+    EXPECT_EQ(estimate({100, 400, 410, 420, 1500}), 410.0);  // five: the middle three
     EXPECT_EQ(estimate({1, 2, 3, 400, 410, 420, 500, 600, 1000, 2000}), 2333.0 / 6);  // two off
     EXPECT_EQ(estimate({std::nullopt, 300, std::nullopt}), 300.0);  // no face is skipped, not 0
     EXPECT_EQ(estimate({std::nullopt}), std::nullopt);
