@@ -1,10 +1,25 @@
 // The FFmpeg job helper.
 #include "core/ffmpeg_job.h"
 
+#include <QRegularExpression>
+
 #include "core/child_process.h"
 #include "core/text.h"
 
 namespace vistrel {
+
+namespace {
+
+const QRegularExpression RUNNING_ACCOUNT(QStringLiteral(
+    "^(?:(?:frame|fps|stream_\\d+_\\d+_q|bitrate|total_size|out_time_us|out_time_ms|out_time|"
+    "dup_frames|drop_frames|speed|progress)=|size=\\s*\\S+ time=|video:\\S+ audio:\\S+ subtitle:|"
+    "\\[Parsed_showinfo_)"));
+
+}  // namespace
+
+bool is_running_account(const QString& line) {
+    return RUNNING_ACCOUNT.match(line).hasMatch();
+}
 
 JobResult run_ffmpeg_job(RunControl& control, const QString& program, const QStringList& arguments,
                          const LineHandler& on_line, const JobOptions& options) {
@@ -25,7 +40,7 @@ JobResult run_ffmpeg_job(RunControl& control, const QString& program, const QStr
             break;  // the stream has ended and the child has exited
         }
         const QString line = without_trailing_space(decode_utf8_lenient(*raw));
-        if (options.tail_size > 0) {
+        if (options.tail_size > 0 && !is_running_account(line)) {
             if (result.tail.size() >= options.tail_size) {
                 result.tail.removeFirst();
             }

@@ -19,13 +19,18 @@ struct JobOptions {
 struct JobResult {
     int exit_code = 0;  // -1 when the child crashed or was stopped
     bool cancelled = false;
-    QStringList tail;  // the last error lines, trailing white space removed
+    QStringList tail;  // the last error lines but the running account, trailing space removed
     QByteArray standard_output;
 
     bool succeeded() const { return !cancelled && exit_code == 0; }
 };
 
 using LineHandler = std::function<void(const QString& line)>;
+
+// Whether an error line is FFmpeg's running account rather than its own words: the -progress
+// key=value block, the stats line, the closing size summary and showinfo's line per frame. None
+// says why a run failed, and a failing run's last lines are mostly these; the tail leaves them out.
+bool is_running_account(const QString& line);
 
 // Runs `program` with `arguments` (no shell, hidden window), decodes each error line as UTF-8
 // and hands it to `on_line` before the next one is read. The child is published in `control`

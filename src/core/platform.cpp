@@ -1,6 +1,7 @@
 // Windows-specific behaviour behind plain functions.
 #include "core/platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -111,9 +112,14 @@ bool file_names_ignore_case() {
     return true;
 }
 
+namespace {
+QString system_font_folder() {
+    return qEnvironmentVariable("WINDIR", QStringLiteral("C:/Windows")) + QStringLiteral("/Fonts");
+}
+}  // namespace
+
 std::optional<QString> system_font_file(const QString& file_name) {
-    const QString folder = qEnvironmentVariable("WINDIR", QStringLiteral("C:/Windows"));
-    const QString path = folder + QStringLiteral("/Fonts/") + file_name;
+    const QString path = system_font_folder() + QLatin1Char('/') + file_name;
     return QFile::exists(path) ? std::optional(path) : std::nullopt;
 }
 
@@ -142,6 +148,12 @@ void enable_windows_dpi_awareness() {
 void prepare_process() {
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT")) {
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    }
+    // The offscreen platform (the command line's contact sheet) reads its fonts from one folder,
+    // Qt's own by default, which a deployed program does not have: without this every letter it
+    // drew would be an empty box. The system's font folder holds what the window shows too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR")) {
+        qputenv("QT_QPA_FONTDIR", QDir::toNativeSeparators(system_font_folder()).toLocal8Bit());
     }
 }
 

@@ -59,7 +59,8 @@ void enable_windows_dpi_awareness();
 // What the process must settle before Qt starts, called first thing in main. On Windows, Qt's
 // regular expressions run without PCRE2's just-in-time compiler: its compiled matching crashed
 // the batch worker there (a read of address -1 inside Qt's PCRE2, at the second video's first
-// progress line). The expressions that read FFmpeg's output are small: nothing is lost.
+// progress line). The expressions that read FFmpeg's output are small: nothing is lost. The
+// offscreen platform there takes its fonts from the system's font folder.
 void prepare_process();
 
 // The running program's file and its arguments (after the program name), known before any Qt

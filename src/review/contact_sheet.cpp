@@ -40,22 +40,6 @@ const QColor CREDIT_COLOUR(150, 150, 150);
 constexpr int TITLE_BAND = 56;
 constexpr int PDF_PIXELS_PER_INCH = 200;
 
-// "arial.ttf" as the system has it: the file itself on Windows, else the font fontconfig
-// gives for "Arial" (Liberation Sans, metric-compatible, from fonts-liberation2). Nothing when
-// neither loads: the caller then takes Qt's default font for both sizes.
-std::optional<QString> arial_family() {
-    if (const auto file = system_font_file(QStringLiteral("arial.ttf"))) {
-        const int id = QFontDatabase::addApplicationFont(*file);
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (id >= 0 && !families.isEmpty()) {
-            return families.first();
-        }
-        return std::nullopt;
-    }
-    const QString matched = QFontInfo(QFont(QStringLiteral("Arial"))).family();
-    return matched.isEmpty() ? std::nullopt : std::optional(matched);
-}
-
 QFont font_of(const std::optional<QString>& family, int pixel_size) {
     QFont font = family ? QFont(*family) : QFont();
     font.setPixelSize(pixel_size);
@@ -84,6 +68,22 @@ QImage read_scaled_to_fit(const QString& path, QSize box) {
 }
 
 }  // namespace
+
+// "arial.ttf" as the system has it: the file itself on Windows, else the font fontconfig
+// gives for "Arial" (Liberation Sans, metric-compatible, from fonts-liberation2). Nothing when
+// neither loads: the caller then takes Qt's default font for both sizes.
+std::optional<QString> contact_sheet_font_family() {
+    if (const auto file = system_font_file(QStringLiteral("arial.ttf"))) {
+        const int id = QFontDatabase::addApplicationFont(*file);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (id >= 0 && !families.isEmpty()) {
+            return families.first();
+        }
+        return std::nullopt;
+    }
+    const QString matched = QFontInfo(QFont(QStringLiteral("Arial"))).family();
+    return matched.isEmpty() ? std::nullopt : std::optional(matched);
+}
 
 int get_contact_sheet_target_width(const OptionStore& options) {
     const QString preset = options.text(Opt::contact_sheet_size_var).trimmed().toLower();
@@ -287,7 +287,7 @@ ContactSheetFiles generate_contact_sheet(const OptionStore& options, RunControl&
                 .arg(QString::number(layout.width), QString::number(layout.height)));
     }
     page.fill(Qt::black);
-    const std::optional<QString> family = arial_family();
+    const std::optional<QString> family = contact_sheet_font_family();
     const QFont title_font = font_of(family, layout.title_font_px);
     const QFont text_font = font_of(family, layout.text_font_px);
 

@@ -55,6 +55,10 @@ struct ContactSheetLayout {
 };
 ContactSheetLayout contact_sheet_layout(int count, int width, bool labelled);
 
+// The family the sheet's text is set in: "arial.ttf" as the system has it; nothing when no
+// such font loads (Qt's default font then).
+std::optional<QString> contact_sheet_font_family();
+
 // The global output folder when that option is on, else the source video's folder; created.
 // Throws PipelineError with the system's words.
 QString get_contact_sheet_output_dir(const OptionStore& options, const QString& video_path);

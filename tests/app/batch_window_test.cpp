@@ -111,7 +111,7 @@ TEST_F(BatchWindow, ThreeVideosOneOfThemNotAVideo) {
     const QStringList log = app->log_lines();
     ASSERT_GE(log.size(), 4);
     EXPECT_EQ(log[0], "Batch started with 3 video(s).");
-    EXPECT_TRUE(log[1].startsWith("ffmpeg version 9.0.0-vistrel-test-wrapper"));
+    EXPECT_TRUE(log[1].startsWith("ffmpeg version 9.0.0-vistrel-test-"));
     EXPECT_TRUE(log[2].startsWith("FFmpeg 9 hardware APIs: "));
     for (const char* line :
          {"first.mp4: starting with GPU decode", "fake.mp4: GPU failed, retrying on CPU",

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -153,6 +154,15 @@ TEST_F(ContactSheet, ARealSheetFromJpgPngAndExrImagesWithItsPdf) {
     // Qt's PDF pages are whole points: 642 pixels (231.12 points) give 231.
     EXPECT_NEAR(box.captured(2).toDouble(), layout.height * 72.0 / 200.0, 0.5);
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 1);
+}
+
+TEST(ContactSheetFont, IsArialAsTheSystemHasIt) {
+    // Windows' own "arial.ttf"; elsewhere its metric-compatible twin that fontconfig gives.
+    const std::optional<QString> family = contact_sheet_font_family();
+    ASSERT_TRUE(family.has_value());
+    EXPECT_TRUE(*family == "Arial" || *family == "Liberation Sans") << family->toStdString();
+    // Letters, not the empty boxes of a font that is not there.
+    EXPECT_TRUE(QFontMetrics(QFont(*family)).inFontUcs4(U'É'));
 }
 
 TEST_F(ContactSheet, APageTooTallForJpegIsWrittenAsPng) {

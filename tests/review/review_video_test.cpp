@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/platform.h"
 #include "review/review_outputs.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
@@ -50,20 +51,19 @@ TEST(ReviewVideoList, ExactlyAsFFmpegsConcatFormatWants) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    const QByteArray root = QFileInfo(dir.path()).canonicalFilePath().toUtf8();
-    EXPECT_EQ(review_concat_list({plain}, 8), "file '" + root +
-                                                  "/clip_00-00-00-000.jpg'\nduration 0.125000\n"
-                                                  "file '" +
-                                                  root + "/clip_00-00-00-000.jpg'\n");
+    // Native paths and line ends, as FFmpeg of the platform reads them.
+    const QByteArray root =
+        QDir::toNativeSeparators(QFileInfo(dir.path()).canonicalFilePath()).toUtf8();
+    const QByteArray sep = QDir::toNativeSeparators("/").toUtf8();
+    const QByteArray eol = platform_line_end();
+    EXPECT_EQ(review_concat_list({plain}, 8), "file '" + root + sep + "clip_00-00-00-000.jpg'" +
+                                                  eol + "duration 0.125000" + eol + "file '" +
+                                                  root + sep + "clip_00-00-00-000.jpg'" + eol);
     EXPECT_EQ(review_concat_list({plain, quoted}, 12),
-              "file '" + root +
-                  "/clip_00-00-00-000.jpg'\nduration 0.083333\n"
-                  "file '" +
-                  root +
-                  "/it'\\''s here.jpg'\nduration 0.083333\n"
-                  "file '" +
-                  root + "/it'\\''s here.jpg'\n");
-    EXPECT_TRUE(review_concat_list({plain}, 24).contains("duration 0.041667\n"));
+              "file '" + root + sep + "clip_00-00-00-000.jpg'" + eol + "duration 0.083333" + eol +
+                  "file '" + root + sep + "it'\\''s here.jpg'" + eol + "duration 0.083333" +
+                  eol + "file '" + root + sep + "it'\\''s here.jpg'" + eol);
+    EXPECT_TRUE(review_concat_list({plain}, 24).contains("duration 0.041667" + eol));
     // A line break would let the rest of the name become a directive of its own.
     EXPECT_THROW(review_concat_list({dir.filePath("a\nfile '/etc/passwd'.jpg")}, 8), PipelineError);
 }
@@ -107,6 +107,7 @@ class ReviewVideo : public ::testing::Test {
 };
 
 TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
+    VISTREL_SKIP_WITHOUT_ENCODER("libx265");
     const auto runtime = probe_runtime(testing::ffmpeg9_wrapper());
     const QString video = dir.filePath("clip.mp4");
     const QStringList stills = images(3);
@@ -178,6 +179,7 @@ TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
 }
 
 TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
+    VISTREL_SKIP_WITHOUT_ENCODER("libx265");
     EngineContext context{options,      progress,    control, testing::ffmpeg9_wrapper(),
                           std::nullopt, std::nullopt};
     options.set_flag(Opt::generate_review_video_var, true);

@@ -4,8 +4,10 @@
 #include <QApplication>
 
 #include "app/theme.h"
+#include "core/platform.h"
 
 int main(int argc, char* argv[]) {
+    vistrel::prepare_process();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
