@@ -20,6 +20,23 @@ namespace {
 
 constexpr qsizetype FAILURE_EXCERPT_LINES = 15;
 
+// The system's words for a fault in writing the images: no decoder changes them, so a run that
+// ends with one is not retried on the CPU, and its line closes the failure text.
+const QStringList OUTPUT_FAULTS = {
+    QStringLiteral("No space left on device"), QStringLiteral("Disk quota exceeded"),
+    QStringLiteral("Read-only file system"), QStringLiteral("Permission denied")};
+
+std::optional<QString> output_fault_line(const QStringList& error_lines) {
+    for (auto line = error_lines.crbegin(); line != error_lines.crend(); ++line) {
+        for (const QString& fault : OUTPUT_FAULTS) {
+            if (line->contains(fault, Qt::CaseInsensitive)) {
+                return *line;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Fills `result` with the images and the review outputs.
 void extract_one_video(const EngineContext& context, const QString& video_path,
                        const BatchArguments& arguments, int file_index, int total_files,
@@ -121,6 +138,7 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
 
     RunResult run;
     const bool gpu_attempted = options.flag(Opt::use_gpu_var);
+    bool write_fault = false;
     if (gpu_attempted) {
         report(QStringLiteral("%1: starting with GPU decode").arg(file_name), true);
         if (const auto count = attempt(true, run)) {
@@ -132,25 +150,40 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
             result.images = *count;
             return;
         }
-        report(QStringLiteral("%1: GPU failed, retrying on CPU").arg(file_name), true);
-    }
-    if (const auto count = attempt(false, run)) {
-        if (*count >= 0) {
-            report(QStringLiteral("%1: done on CPU, saved %2 %3 file(s)")
-                       .arg(file_name, QString::number(*count), format_upper),
-                   false);
+        write_fault = output_fault_line(run.error_tail).has_value();
+        if (!write_fault) {
+            report(QStringLiteral("%1: GPU failed, retrying on CPU").arg(file_name), true);
         }
-        result.images = *count;
-        return;
+    }
+    if (!write_fault) {
+        if (const auto count = attempt(false, run)) {
+            if (*count >= 0) {
+                report(QStringLiteral("%1: done on CPU, saved %2 %3 file(s)")
+                           .arg(file_name, QString::number(*count), format_upper),
+                       false);
+            }
+            result.images = *count;
+            return;
+        }
     }
     QString failure = QStringLiteral("FFmpeg failed on %1.").arg(file_name);
     if (gpu_attempted) {
-        failure += QStringLiteral("\nGPU retry was attempted first.");
+        failure += write_fault ? QStringLiteral("\nNot retried on the CPU: the images could not "
+                                                "be written.")
+                               : QStringLiteral("\nGPU retry was attempted first.");
     }
-    const QStringList& lines = run.error_tail;
-    failure += QStringLiteral("\n\n") +
-               lines.mid(std::max<qsizetype>(0, lines.size() - FAILURE_EXCERPT_LINES))
-                   .join(QLatin1Char('\n'));
+    QStringList excerpt =
+        run.error_tail.mid(std::max<qsizetype>(0, run.error_tail.size() - FAILURE_EXCERPT_LINES));
+    if (const auto cause = output_fault_line(run.error_tail)) {
+        // FFmpeg names the cause once, lines before its closing words: the cause goes last.
+        if (const qsizetype at = excerpt.lastIndexOf(*cause); at >= 0) {
+            excerpt.removeAt(at);
+        } else if (!excerpt.isEmpty()) {
+            excerpt.removeFirst();
+        }
+        excerpt << *cause;
+    }
+    failure += QStringLiteral("\n\n") + excerpt.join(QLatin1Char('\n'));
     throw PipelineError(failure);
 }
 

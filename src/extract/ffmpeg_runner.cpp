@@ -64,8 +64,11 @@ std::optional<ProgressReport> read_progress_line(const QString& line, const QStr
     if (!progress.hasMatch() || !duration || *duration <= 0) {
         return std::nullopt;
     }
-    const double processed = digits_value(progress.captured(1)) / 1'000'000.0;
-    const double fraction = std::clamp(processed / *duration, 0.0, 1.0);
+    // FFmpeg's clock runs past the duration by the last frame's length, or further when a
+    // stream outlasts what the container says: the account stops at the end.
+    const double processed =
+        std::clamp(digits_value(progress.captured(1)) / 1'000'000.0, 0.0, *duration);
+    const double fraction = processed / *duration;
     return ProgressReport{
         (file_index - 1 + fraction) / total_files * 100.0,
         QStringLiteral("%1: %2 / %3")

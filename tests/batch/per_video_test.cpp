@@ -78,6 +78,42 @@ TEST_F(PerVideo, CpuFailureTextNamesTheGpuAttemptAndKeepsTheLast15Lines) {
               "FFmpeg failed on Holiday.mp4.\n\nerror line 1\nerror line 2\nerror line 3");
 }
 
+TEST_F(PerVideo, AFullDiskIsNotRetriedOnTheCpuAndItsCauseClosesTheText) {
+    // What FFmpeg printed with -progress pipe:2 when the image folder's disk filled up.
+    const QByteArray progress_block = "fps=0.00\nstream_0_0_q=-0.0\nbitrate=N/A\ntotal_size=N/A\n"
+                                      "out_time_us=1500000\nout_time_ms=1500000\n"
+                                      "out_time=00:00:01.500000\ndup_frames=0\ndrop_frames=0\n"
+                                      "speed=  15x\n";
+    const QByteArray full_disk =
+        "Press [q] to stop, [?] for help\n"
+        "frame=    1 fps=0.0 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=N/A    \r"
+        "frame=1\n" + progress_block + "progress=continue\n"
+        "av_interleaved_write_frame(): No space left on device\n"
+        "    Last message repeated 2 times\n"
+        "frame=   15 fps=0.0 q=-0.0 Lsize=N/A time=00:00:01.50 bitrate=N/A speed=  15x    \r"
+        "frame=15\n" + progress_block + "progress=end\n"
+        "video:38kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing "
+        "overhead: unknown\n"
+        "Conversion failed!\n";
+    context.ffmpeg_path = testing::make_scripted_tool(tool_dir.path(), "ffmpeg9",
+                                                      {{"other", {{}, full_disk, 1}}});
+    const QString words = "Press [q] to stop, [?] for help\n    Last message repeated 2 times\n"
+                          "Conversion failed!\n"
+                          "av_interleaved_write_frame(): No space left on device";
+    EXPECT_EQ(failure_of(dir.filePath("Holiday.mp4")),
+              "FFmpeg failed on Holiday.mp4.\nNot retried on the CPU: the images could not be "
+              "written.\n\n" + words);
+    EXPECT_EQ(logged(), QStringList({"Holiday.mp4: starting with GPU decode"}));
+    qsizetype extraction_calls = 0;
+    for (const QString& call : testing::scripted_calls(tool_dir.path())) {
+        extraction_calls += call.contains("-i ") ? 1 : 0;
+    }
+    EXPECT_EQ(extraction_calls, 1);
+
+    options.set_flag(Opt::use_gpu_var, false);
+    EXPECT_EQ(failure_of(dir.filePath("Holiday.mp4")), "FFmpeg failed on Holiday.mp4.\n\n" + words);
+}
+
 TEST_F(PerVideo, CancelDuringTheGpuAttemptSkipsTheCpuRun) {
     failing_ffmpeg(2);
     control.request_cancel();

@@ -325,9 +325,9 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
     const RunResult run = run_ffmpeg_once(context, command, "Holiday.mp4", 60.0, 2, 4, true);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.selected_times, (std::vector<double>{-0.04, 4.2}));
-    ASSERT_EQ(run.error_tail.size(), 10);
-    EXPECT_EQ(run.error_tail[7], "[Parsed_showinfo_1 @ 0x1] n:   3 pts_time:4.2");
-    EXPECT_EQ(run.error_tail[9], "tail without line end");
+    // The failure text's lines leave out the running account: progress and showinfo lines.
+    EXPECT_EQ(run.error_tail, QStringList({"[Parsed_select_0 @ 0x2] pts_time:1.5 from another filter",
+                                           "tail without line end"}));
 
     const auto messages = progress.take_all();
     ASSERT_EQ(messages.size(), 4u);
@@ -335,10 +335,12 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
     EXPECT_EQ(
         messages[1],
         (ProgressMessage{"status", QString("Holiday.mp4: 00:00:30.000 / 00:01:00.000"), {}, {}}));
-    EXPECT_EQ(messages[2], (ProgressMessage{"progress", 50.0, {}, {}}));  // held at its share
+    // Past the duration (the last frame's length, a stream longer than the container says)
+    // both hold at the end.
+    EXPECT_EQ(messages[2], (ProgressMessage{"progress", 50.0, {}, {}}));
     EXPECT_EQ(
         messages[3],
-        (ProgressMessage{"status", QString("Holiday.mp4: 00:01:30.000 / 00:01:00.000"), {}, {}}));
+        (ProgressMessage{"status", QString("Holiday.mp4: 00:01:00.000 / 00:01:00.000"), {}, {}}));
 
     // Without a duration nothing is posted; without collecting, no shot times.
     const RunResult quiet =
