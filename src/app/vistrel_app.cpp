@@ -420,7 +420,7 @@ void VistrelApp::start_processing() {
         worker_.join();  // the previous batch's worker ended with its "finish"
     }
     worker_running_ = true;
-    worker_ = std::thread(
+    worker_ = WorkerThread(
         [this, arguments = decision.arguments,
          context = EngineContext{options_, progress_queue_, run_control_, ffmpeg_path_,
                                  ffprobe_path_, ffmpeg_runtime_, environment_.app_dir}] {

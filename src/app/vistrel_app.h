@@ -12,13 +12,13 @@ class QMimeData;
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "core/options.h"
 #include "core/progress_channel.h"
 #include "core/run_control.h"
 #include "core/video_list.h"
+#include "core/worker_thread.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 
 namespace vistrel {
@@ -124,7 +124,7 @@ class VistrelApp : public QObject {
     VideoList video_files_;
     RunControl run_control_;
     std::optional<FFmpegRuntime> ffmpeg_runtime_;
-    std::thread worker_;
+    WorkerThread worker_;
     std::atomic<bool> worker_running_{false};
     bool is_processing_ = false;
     std::optional<QString> ffmpeg_path_;

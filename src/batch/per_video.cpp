@@ -91,11 +91,14 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
 
     const bool collect_times = mode_collects_frame_times(options.text(Opt::extract_mode_var));
     // Interval images of a video with close keyframes are read by seeking, the same frames at
-    // a fraction of the decoding.
+    // a fraction of the decoding. Any run that seeks (to In, or to each image) aims as far
+    // before its first frame as the keyframes ask.
+    const bool road_to_choose = !collect_times && metadata.fps && metadata.duration &&
+                                *metadata.duration >= SEEK_MIN_DURATION;
     bool seeking = false;
     bool frames_on_grid = false;
-    if (!collect_times && metadata.fps && metadata.duration &&
-        *metadata.duration >= SEEK_MIN_DURATION) {
+    double lead = 0;
+    if (road_to_choose || arguments.in_sec) {
         const double interval = arguments.interval.value_or(1.0);
         const KeyframeSample sample =
             probe_keyframes(context.run_control, context.ffprobe_path, video_path,
@@ -104,19 +107,23 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
             result.images = -1;
             return;
         }
-        const IntervalRoad road =
-            choose_interval_road(sample, interval, metadata.fps, metadata.duration);
-        seeking = road.seeking;
-        frames_on_grid = packets_on_frame_grid(sample, *metadata.fps);
-        queue_log(progress, QStringLiteral("%1: %2").arg(file_name, road.reason));
+        lead = seek_lead(sample, metadata.fps.value_or(0));
+        if (road_to_choose) {
+            const IntervalRoad road =
+                choose_interval_road(sample, interval, metadata.fps, metadata.duration);
+            seeking = road.seeking;
+            frames_on_grid = packets_on_frame_grid(sample, *metadata.fps);
+            queue_log(progress, QStringLiteral("%1: %2").arg(file_name, road.reason));
+        }
     }
     // Runs one attempt and, when it succeeded, names its images and makes the review outputs.
     // Gives the number of images, -1 when cancelled, nothing when FFmpeg failed.
     const auto attempt = [&](bool use_gpu, RunResult& run) -> std::optional<int> {
-        const ExtractRequest request{video_path,         naming,
-                                     arguments.interval, arguments.jpg_quality_percent,
-                                     arguments.in_sec,   arguments.out_sec,
-                                     metadata.fps};
+        ExtractRequest request{video_path,         naming,
+                               arguments.interval, arguments.jpg_quality_percent,
+                               arguments.in_sec,   arguments.out_sec,
+                               metadata.fps};
+        request.seek_lead = lead;
         const ExtractionCommand command = build_ffmpeg_extract_command(context, request, use_gpu);
         run = seeking ? run_interval_by_seeking(context, request, use_gpu, *metadata.duration,
                                                 frames_on_grid, file_name, file_index, total_files)

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "batch/batch_walk.h"
 #include "batch/start_checks.h"
@@ -19,6 +18,7 @@
 #include "core/settings_file.h"
 #include "core/video_list.h"
 #include "core/video_paths.h"
+#include "core/worker_thread.h"
 
 namespace vistrel {
 
@@ -169,7 +169,7 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
     std::mutex mutex;
     std::condition_variable ended;
     bool worker_done = false;
-    std::thread worker([&] {
+    WorkerThread worker([&] {
         BatchReport result = process_batch(context, videos, decision.arguments, hooks);
         std::lock_guard lock(mutex);
         report = std::move(result);

@@ -148,11 +148,15 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     if (use_gpu && context.ffmpeg_runtime) {
         args << auto_hwaccel_args(*context.ffmpeg_runtime);
     }
-    if (request.in_sec || first_image > 0 || (exact_frames && request.seek_point)) {
-        args << QStringLiteral("-ss") << number_text(seek);
+    const bool seeks = request.in_sec || first_image > 0 || (exact_frames && request.seek_point);
+    // A seek that must reach back to an earlier keyframe aims before the frames wanted, and the
+    // run reads as much more; images keep their times from the point first worked out.
+    const double lead = seeks ? std::min(std::max(0.0, request.seek_lead), seek) : 0.0;
+    if (seeks) {
+        args << QStringLiteral("-ss") << number_text(seek - lead);
     }
     if (interval_mode && request.input_seconds) {
-        args << QStringLiteral("-t") << number_text(*request.input_seconds);
+        args << QStringLiteral("-t") << number_text(*request.input_seconds + lead);
     }
     args << QStringLiteral("-i") << request.video_path
          << QStringList{"-map", "0:v:0", "-an", "-sn", "-dn"};
@@ -170,7 +174,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     if (interval_mode) {
         // Every slot the filter makes is one image: no frame may be dropped or repeated after it.
         args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
-        filter = interval_filter(interval, start, request.fps, seek, first_image);
+        filter = interval_filter(interval, start, request.fps, seek - lead, first_image);
     } else if (mode == SCENE_MODE) {
         args << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
         filter = QStringLiteral("select='eq(n,0)+gt(scene,%1)',showinfo")
@@ -181,6 +185,11 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
         // "showinfo" gives each kept frame its real time for naming.
         args << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
         filter = QStringLiteral("mpdecimate,showinfo");
+    }
+    if (!interval_mode && lead > 0) {
+        // The frames before the point first worked out go, and the rest keep the times they
+        // would have had from it: shot and frame times stay counted from In.
+        filter = QStringLiteral("trim=start=%1,setpts=PTS-%1/TB,").arg(number_text(lead)) + filter;
     }
     args << QStringLiteral("-vf") << filter;
     std::optional<long long> frames = request.image_limit;

@@ -26,6 +26,9 @@ struct ExtractRequest {
     std::optional<long long> image_limit = {};
     std::optional<double> input_seconds = {};
     std::optional<double> seek_point = {};  // where to seek instead of the usual point
+    // How much earlier any seek aims (seek_lead of the keyframe sample), so that the keyframe
+    // FFmpeg decodes from shows the first frame wanted; the frames before it are dropped.
+    double seek_lead = 0;
 };
 
 struct ExtractionCommand {

@@ -17,12 +17,6 @@ namespace {
 // on constant-rate video; the second covers uneven frame times.
 constexpr double WINDOW_FRAMES = 2.0;
 
-bool indexed_container(const QString& format_name) {
-    const QStringList names = format_name.split(QLatin1Char(','));
-    return names.contains(QStringLiteral("mp4")) || names.contains(QStringLiteral("mov")) ||
-           names.contains(QStringLiteral("matroska")) || names.contains(QStringLiteral("webm"));
-}
-
 QString seconds_text(double seconds) {
     return QString::number(std::round(seconds * 1000.0) / 1000.0);
 }
@@ -41,7 +35,7 @@ IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
     if (*duration < SEEK_MIN_DURATION) {
         return {false, QStringLiteral("a short video: decoding every frame")};
     }
-    if (!indexed_container(sample.format_name)) {
+    if (!has_seek_index(sample.format_name)) {
         return {false, QStringLiteral("no seek index in this container: decoding every frame")};
     }
     const auto spacing = keyframe_spacing(sample);

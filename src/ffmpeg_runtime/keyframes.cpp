@@ -12,6 +12,21 @@
 
 namespace vistrel {
 
+namespace {
+
+// A packet's time in seconds; nothing when missing or not a number ("N/A" comes as text too).
+std::optional<double> time_of(const nlohmann::json& packet, const char* key) {
+    const auto time = packet.find(key);
+    if (time == packet.end() || !time->is_string()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = QString::fromStdString(time->get<std::string>()).toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+}  // namespace
+
 KeyframeSample parse_keyframe_sample(const QString& json_text) {
     using nlohmann::json;
     const std::string text = json_text.toStdString();
@@ -40,22 +55,19 @@ KeyframeSample parse_keyframe_sample(const QString& json_text) {
         if (!packet.is_object()) {
             continue;
         }
-        const auto time = packet.find("pts_time");
-        const auto flags = packet.find("flags");
-        if (time == packet.end() || !time->is_string()) {
-            continue;  // a packet without a time ("N/A" comes as text too) says nothing
+        const std::optional<double> seconds = time_of(packet, "pts_time");
+        if (!seconds) {
+            continue;  // a packet without a time says nothing
         }
-        bool ok = false;
-        const double value = QString::fromStdString(time->get<std::string>()).toDouble(&ok);
-        if (!ok || !std::isfinite(value)) {
-            continue;
-        }
-        const std::optional<double> seconds = value;
         sample.seconds_read = std::max(sample.seconds_read, *seconds);
         sample.packets.push_back(*seconds);
+        const auto flags = packet.find("flags");
         if (flags != packet.end() && flags->is_string() &&
             flags->get_ref<const std::string&>().find('K') != std::string::npos) {
             sample.keyframes.push_back(*seconds);
+            if (const auto decoded = time_of(packet, "dts_time")) {
+                sample.keyframe_delay = std::max(sample.keyframe_delay, *seconds - *decoded);
+            }
         }
     }
     std::sort(sample.keyframes.begin(), sample.keyframes.end());
@@ -70,6 +82,24 @@ bool packets_on_frame_grid(const KeyframeSample& sample, double fps) {
     return std::all_of(sample.packets.begin(), sample.packets.end(), [fps](double time) {
         return std::abs(time - std::round(time * fps) / fps) < 1e-6;
     });
+}
+
+bool has_seek_index(const QString& format_name) {
+    const QStringList names = format_name.split(QLatin1Char(','));
+    return names.contains(QStringLiteral("mp4")) || names.contains(QStringLiteral("mov")) ||
+           names.contains(QStringLiteral("matroska")) || names.contains(QStringLiteral("webm"));
+}
+
+double seek_lead(const KeyframeSample& sample, double fps) {
+    if (sample.packets.empty()) {
+        return 0;
+    }
+    if (has_seek_index(sample.format_name)) {
+        return sample.keyframe_delay;
+    }
+    // With fewer than two keyframes in the sample, the next one may be anywhere past it.
+    const double spacing = keyframe_spacing(sample).value_or(sample.seconds_read);
+    return sample.keyframe_delay + spacing + (fps > 0 ? 1.0 / fps : 0.0);
 }
 
 std::optional<double> keyframe_spacing(const KeyframeSample& sample) {
@@ -91,7 +121,7 @@ KeyframeSample probe_keyframes(RunControl& control, const std::optional<QString>
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
          QStringLiteral("v:0"), QStringLiteral("-read_intervals"),
          QStringLiteral("%+") + QString::number(seconds), QStringLiteral("-show_entries"),
-         QStringLiteral("format=format_name:packet=pts_time,flags"), QStringLiteral("-of"),
+         QStringLiteral("format=format_name:packet=pts_time,dts_time,flags"), QStringLiteral("-of"),
          QStringLiteral("json"), video});
     if (!text) {
         return {};

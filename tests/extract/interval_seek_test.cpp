@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <map>
 #include <thread>
 
@@ -36,9 +37,10 @@ class IntervalSeek : public ::testing::Test {
     void SetUp() override { options.set_text(Opt::output_format_var, "png"); }
 
     // A counter video: each frame shows its time; `keyframes` frames from one keyframe to the
-    // next; `uneven` moves every odd frame 30 ms late (ten frames a second).
+    // next; `uneven` moves every odd frame 30 ms late (ten frames a second); `encoder` adds
+    // the encoder's own options.
     QString counter(const QString& name, const QString& rate, int seconds, int keyframes,
-                    bool uneven = false) {
+                    bool uneven = false, const QStringList& encoder = {}) {
         const QString video = dir.filePath(name);
         QStringList options = {
             "-f", "lavfi", "-i",
@@ -54,7 +56,7 @@ class IntervalSeek : public ::testing::Test {
         options << "-c:v"
                 << "libx264"
                 << "-g" << QString::number(keyframes) << "-pix_fmt"
-                << "yuv420p";
+                << "yuv420p" << encoder;
         testing::make_test_video(video, options);
         return video;
     }
@@ -66,7 +68,38 @@ class IntervalSeek : public ::testing::Test {
         OutputNaming naming{"clip", dir.filePath(folder), false, {}};
         create_output_dir(naming.output_dir);
         duration = metadata.duration.value_or(0);
-        return {video, naming, interval, 92, in_sec, out_sec, metadata.fps};
+        ExtractRequest request{video, naming, interval, 92, in_sec, out_sec, metadata.fps};
+        // As a batch sets it: how far before its frames a seek must aim.
+        request.seek_lead = seek_lead(probe_keyframes(control, context.ffprobe_path, video, 60),
+                                      metadata.fps.value_or(0));
+        return request;
+    }
+
+    // The images of the full decode, by temporary name.
+    Files full_decode(const QString& video, double interval, std::optional<double> in_sec,
+                      std::optional<double> out_sec = std::nullopt) {
+        const QString folder = QStringLiteral("full%1").arg(++runs);
+        const ExtractRequest request = request_for(video, folder, interval, in_sec, out_sec);
+        const RunResult decoded =
+            run_ffmpeg_once(context, build_ffmpeg_extract_command(context, request, false),
+                            "clip", duration, 1, 1, false);
+        EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
+        return files_in(folder);
+    }
+
+    // Every frame of a video as the images are written, in order, decoded from its start
+    // without a seek: what each image is held to.
+    std::vector<QByteArray> every_frame(const QString& video) {
+        const QString folder = dir.filePath("every_frame");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        testing::make_test_video(folder + "/f_%05d.png",
+                                 {"-i", video, "-map", "0:v:0", "-fps_mode", "passthrough",
+                                  "-pix_fmt", "rgb24", "-compression_level", "6"});
+        std::vector<QByteArray> frames;
+        for (const auto& [name, bytes] : files_in("every_frame")) {
+            frames.push_back(bytes);
+        }
+        return frames;
     }
 
     Files files_in(const QString& folder) {
@@ -113,6 +146,11 @@ TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
         {counter("pal.mp4", "25", 20, 25), "25 fps"},
         {counter("ntsc.mkv", "30000/1001", 20, 30), "30000/1001 fps"},
         {counter("uneven.mp4", "10", 20, 10, true), "uneven frame times"},
+        // As cameras encode: open GOPs (keyframes that are recovery points, with frames shown
+        // before them that need the group before) and three B-frames.
+        {counter("open_gop.mp4", "30000/1001", 20, 12, false,
+                 {"-bf", "3", "-x264-params", "open-gop=1:scenecut=0:min-keyint=12:b-adapt=0"}),
+         "open GOPs with B-frames"},
     };
     // Both ways of seeking are covered: onto an image's own frame where frame times are exact,
     // a little before it elsewhere.
@@ -134,6 +172,7 @@ TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
         {5.0, 1.3, {}},     // In between frames
         {1.95, {}, {}},     // the last images by the run that decodes to the end
         {3.0, 2.0, 19.99},  // Out just before the end
+        {1.3, 0.7, {}},     // images a frame or two before open-GOP keyframes
     };
     for (const Video& video : videos) {
         for (const Case& c : cases) {
@@ -156,6 +195,42 @@ TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
     }
 }
 
+TEST_F(IntervalSeek, OpenGopsAndTransportStreamsGiveTheNamedFrames) {
+    VISTREL_SKIP_WITHOUT_ENCODER("libx264");
+    // As a camera records: 12-frame open GOPs with three B-frames at 29.97 fps; frames 9 to 11
+    // of each group are shown before the keyframe that is decoded ahead of them. The same
+    // stream in MPEG-TS has no seek index and timestamps from 1.4 s.
+    const QString mp4 = counter("camera.mp4", "30000/1001", 20, 12, false,
+                                {"-bf", "3", "-x264-params",
+                                 "open-gop=1:scenecut=0:min-keyint=12:b-adapt=0"});
+    const QString m2ts = dir.filePath("camera.m2ts");
+    testing::make_test_video(m2ts, {"-i", mp4, "-c", "copy", "-f", "mpegts"});
+    const std::vector<QByteArray> truth = every_frame(mp4);
+    ASSERT_EQ(truth.size(), 600u);
+    const double fps = 30000.0 / 1001;
+    // Every 1.3 s from In 0.7: frames 21, 59, 215 and 527 are such frames.
+    const auto check = [&](const Files& images, const std::string& label) {
+        ASSERT_EQ(images.size(), 15u) << label;
+        long long k = 0;
+        for (const auto& [name, bytes] : images) {
+            const long long frame = std::llround((0.7 + 1.3 * static_cast<double>(k)) * fps);
+            EXPECT_TRUE(bytes == truth.at(frame)) << label << ": " << name.toStdString()
+                                                  << " is not frame " << frame;
+            ++k;
+        }
+    };
+    const auto [full, seek] = both_roads(mp4, 1.3, 0.7);
+    check(full, "MP4, full decode");
+    check(seek, "MP4, seeking");
+    check(full_decode(m2ts, 1.3, 0.7), "MPEG-TS, full decode");
+
+    // The other modes start at the frame at In as well.
+    options.set_text(Opt::extract_mode_var, "every frame no duplicates");
+    const Files every = full_decode(m2ts, 1.0, 0.7, 1.2);
+    ASSERT_FALSE(every.empty());
+    EXPECT_TRUE(every.begin()->second == truth.at(21)) << "every frame: the first is not frame 21";
+}
+
 TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     VISTREL_SKIP_WITHOUT_ENCODER("libx264");
     const QString close = counter("close.mp4", "25", 12, 25);
@@ -174,6 +249,13 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     EXPECT_EQ(road(stream, 5).reason, "no seek index in this container: decoding every frame");
     const KeyframeSample sample = probe_keyframes(control, context.ffprobe_path, close, 60);
     EXPECT_EQ(sample.keyframes.size(), 12u);
+    // B-frames show each keyframe later than it is decoded: an indexed seek aims that much
+    // earlier; in MPEG-TS a keyframe distance and a frame further.
+    EXPECT_GT(sample.keyframe_delay, 0.0);
+    EXPECT_EQ(seek_lead(sample, 25), sample.keyframe_delay);
+    const KeyframeSample ts = probe_keyframes(control, context.ffprobe_path, stream, 60);
+    EXPECT_NEAR(seek_lead(ts, 25), ts.keyframe_delay + 1.0 + 0.04, 1e-6);
+    EXPECT_EQ(seek_lead(KeyframeSample{}, 25), 0.0);
     EXPECT_FALSE(choose_interval_road(sample, 5, std::nullopt, 60.0).seeking);
     EXPECT_FALSE(choose_interval_road(sample, 5, 25.0, std::nullopt).seeking);
     EXPECT_EQ(choose_interval_road(sample, 5, 25.0, 12.0).reason,
