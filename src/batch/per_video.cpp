@@ -10,6 +10,7 @@
 #include "extract/ffmpeg_runner.h"
 #include "extract/interval_seek.h"
 #include "extract/output_naming.h"
+#include "extract/source_corrections.h"
 #include "ffmpeg_runtime/keyframes.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "review/review_outputs.h"
@@ -89,6 +90,16 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
         }
     }
 
+    // What the source needs, said once; every road and every attempt applies it.
+    std::optional<std::set<QString>> filters;
+    if (context.ffmpeg_runtime) {
+        filters = context.ffmpeg_runtime->filters;
+    }
+    const SourceCorrections corrections = plan_source_corrections(metadata, filters);
+    for (const QString& line : corrections.log_lines) {
+        queue_log(progress, QStringLiteral("%1: %2").arg(file_name, line));
+    }
+
     const bool collect_times = mode_collects_frame_times(options.text(Opt::extract_mode_var));
     // Interval images of a video with close keyframes are read by seeking, the same frames at
     // a fraction of the decoding. Any run that seeks (to In, or to each image) aims as far
@@ -124,6 +135,7 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
                                arguments.in_sec,   arguments.out_sec,
                                metadata.fps};
         request.seek_lead = lead;
+        request.corrections = corrections.filters;
         const ExtractionCommand command = build_ffmpeg_extract_command(context, request, use_gpu);
         run = seeking ? run_interval_by_seeking(context, request, use_gpu, *metadata.duration,
                                                 frames_on_grid, file_name, file_index, total_files)

@@ -191,6 +191,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
         // would have had from it: shot and frame times stay counted from In.
         filter = QStringLiteral("trim=start=%1,setpts=PTS-%1/TB,").arg(number_text(lead)) + filter;
     }
+    filter = request.corrections.before_picking + filter + request.corrections.after_picking;
     args << QStringLiteral("-vf") << filter;
     std::optional<long long> frames = request.image_limit;
     if (interval_mode && request.out_sec) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "extract/engine_context.h"
+#include "extract/source_corrections.h"
 #include "extract/video_naming.h"
 
 namespace vistrel {
@@ -29,6 +30,7 @@ struct ExtractRequest {
     // How much earlier any seek aims (seek_lead of the keyframe sample), so that the keyframe
     // FFmpeg decodes from shows the first frame wanted; the frames before it are dropped.
     double seek_lead = 0;
+    SourceFilters corrections = {};  // what the source needs (plan_source_corrections)
 };
 
 struct ExtractionCommand {

@@ -12,6 +12,10 @@ namespace {
 
 const QRegularExpression ENCODER_LINE(QStringLiteral("^\\s*[A-Z\\.]{6}\\s+([a-zA-Z0-9_]+)\\s"),
                                       QRegularExpression::MultilineOption);
+// " TS. bwdif             V->V       Deinterlace the input image."
+const QRegularExpression FILTER_LINE(
+    QStringLiteral("^\\s*[T.][S.][C.]\\s+([A-Za-z0-9_]+)\\s+\\S*->\\S*\\s"),
+    QRegularExpression::MultilineOption);
 const QRegularExpression IDENTIFIER(QStringLiteral("^[A-Za-z0-9_]+$"));
 const QRegularExpression WHITE_SPACE(QStringLiteral("\\s+"));
 
@@ -72,6 +76,8 @@ FFmpegRuntime probe_runtime(const QString& ffmpeg_path) {
         {QStringLiteral("Hardware")});
     runtime.encoders = detail::parse_encoder_list(detail::run_text(
         ffmpeg_path, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}));
+    runtime.filters = detail::parse_filter_list(detail::run_text(
+        ffmpeg_path, {QStringLiteral("-hide_banner"), QStringLiteral("-filters")}));
     for (const QString& line : version_output.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
         if (!trimmed.isEmpty()) {
@@ -132,6 +138,14 @@ std::set<QString> parse_simple_list(const QString& text, const QStringList& igno
         if (IDENTIFIER.match(token).hasMatch()) {
             names.insert(token.toLower());
         }
+    }
+    return names;
+}
+
+std::set<QString> parse_filter_list(const QString& text) {
+    std::set<QString> names;
+    for (auto it = FILTER_LINE.globalMatch(text); it.hasNext();) {
+        names.insert(it.next().captured(1));
     }
     return names;
 }

@@ -26,6 +26,7 @@ struct FFmpegRuntime {
     QString version_text;        // first non-blank line of the "-version" output, trimmed
     std::set<QString> hwaccels;  // lower case
     std::set<QString> encoders;  // lower case
+    std::set<QString> filters = {};  // as FFmpeg names them
 
     bool is_supported() const;
     QString display_version() const;  // "9.0.0"
@@ -33,7 +34,7 @@ struct FFmpegRuntime {
     bool operator==(const FFmpegRuntime&) const = default;
 };
 
-// Runs FFmpeg three times ("-version", "-hwaccels", "-encoders"). Throws PipelineError with the
+// Runs FFmpeg four times ("-version", "-hwaccels", "-encoders", "-filters"). Throws PipelineError with the
 // platform's text when FFmpeg cannot be started, or when the banner cannot be read.
 FFmpegRuntime probe_runtime(const QString& ffmpeg_path);
 
@@ -56,6 +57,7 @@ namespace detail {
 QString run_text(const QString& executable, const QStringList& arguments);
 std::set<QString> parse_simple_list(const QString& text, const QStringList& ignored_prefixes = {});
 std::set<QString> parse_encoder_list(const QString& text);
+std::set<QString> parse_filter_list(const QString& text);
 }  // namespace detail
 
 }  // namespace vistrel

@@ -103,6 +103,24 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     const double den = to_number(json(denominator.toStdString()));
 
     VideoMetadata metadata;
+    const auto text_of = [&stream](const char* key) {
+        const auto value = stream.find(key);
+        return value != stream.end() && value->is_string()
+                   ? QString::fromStdString(value->get<std::string>())
+                   : QString();
+    };
+    const auto size_of = [&stream](const char* key) {
+        const auto value = stream.find(key);
+        return value != stream.end() && value->is_number_integer() && value->get<long long>() > 0 &&
+                       value->get<long long>() <= 1'000'000
+                   ? static_cast<int>(value->get<long long>())
+                   : 0;
+    };
+    metadata.width = size_of("width");
+    metadata.height = size_of("height");
+    metadata.color_transfer = text_of("color_transfer");
+    metadata.field_order = text_of("field_order");
+    metadata.sample_aspect_ratio = text_of("sample_aspect_ratio");
     if (duration > 0) {
         metadata.duration = duration;
     }
@@ -136,7 +154,8 @@ VideoMetadata get_video_metadata(RunControl& control, const std::optional<QStrin
         control, ffprobe_path,
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
          QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-         QStringLiteral("format=duration:stream=avg_frame_rate,r_frame_rate"),
+         QStringLiteral("format=duration:stream=avg_frame_rate,r_frame_rate,width,height,"
+                        "color_transfer,field_order,sample_aspect_ratio"),
          QStringLiteral("-of"), QStringLiteral("json"), video});
     if (!text) {
         return {};

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/errors.h"
+#include "core/number_text.h"
 #include "support/qt_printers.h"
 
 namespace vistrel {
@@ -173,6 +174,93 @@ TEST_F(ExtractCommand, ModesAndFormats) {
     options.set_text(Opt::output_format_var, "jpg");
     EXPECT_TRUE(args_after_exe(5.0, std::nullopt, false).contains("3"));  // 92 % by default
     EXPECT_EQ(args_after_exe(5.0, 0, false), args_after_exe(5.0, 92, false));
+}
+
+TEST_F(ExtractCommand, CorrectionsAndTheSeekLeadReachEveryModeAndRoad) {
+    const SourceFilters corrections{"bwdif=mode=send_frame:parity=auto:deint=all,",
+                                    ",scale=1024:576,setsar=1"};
+    const auto filter_of = [&](const QString& mode, bool gpu, long long first_image) {
+        options.set_text(Opt::extract_mode_var, mode);
+        BatchOutputNames names;
+        ExtractRequest request{video("clip.mp4"), names.assign(options, video("clip.mp4")),
+                               2.0, 92, 10.0, std::nullopt, 25.0};
+        request.first_image = first_image;
+        request.corrections = corrections;
+        request.seek_lead = 0.2;
+        const QStringList args = build_ffmpeg_extract_command(context, request, gpu).arguments;
+        EXPECT_EQ(args.contains("-hwaccel"), gpu);
+        return std::pair(args.at(args.indexOf("-ss") + 1), args.at(args.indexOf("-vf") + 1));
+    };
+    for (const bool gpu : {false, true}) {
+        // Interval mode counts its frames from the seek: a frame before In, less the lead.
+        const QString aimed = QString::fromStdString(shortest_double_text(10.0 - 1 / 25.0 - 0.2));
+        const auto [seek, filter] = filter_of("interval", gpu, 0);
+        EXPECT_EQ(seek, aimed);
+        EXPECT_TRUE(filter.startsWith(corrections.before_picking + "setpts="))
+            << filter.toStdString();
+        EXPECT_TRUE(filter.contains("st(0,(T+" + aimed + ")*25")) << filter.toStdString();
+        EXPECT_TRUE(filter.endsWith(corrections.after_picking)) << filter.toStdString();
+        // A part of the images (the seeking road's runs) the same way.
+        EXPECT_TRUE(filter_of("interval", gpu, 3).second.endsWith(corrections.after_picking));
+        // The other modes drop what lies before In, and count their times from it.
+        for (const char* mode : {"every frame no duplicates", "scene cut detector"}) {
+            const auto [other_seek, other_filter] = filter_of(mode, gpu, 0);
+            EXPECT_EQ(other_seek, "9.8");
+            EXPECT_TRUE(other_filter.startsWith(corrections.before_picking +
+                                                "trim=start=0.2,setpts=PTS-0.2/TB,"))
+                << other_filter.toStdString();
+            EXPECT_TRUE(other_filter.endsWith("showinfo" + corrections.after_picking))
+                << other_filter.toStdString();
+        }
+    }
+}
+
+TEST(SourceCorrections, EachIsPlannedOnlyForTheSourcesThatNeedIt) {
+    VideoMetadata plain;
+    plain.width = 1920;
+    plain.height = 1080;
+    plain.color_transfer = "bt709";
+    plain.field_order = "progressive";
+    plain.sample_aspect_ratio = "1:1";
+    const std::set<QString> all = {"bwdif", "zscale", "tonemap"};
+    EXPECT_EQ(plan_source_corrections(plain, all).filters, SourceFilters{});
+    EXPECT_TRUE(plan_source_corrections(plain, all).log_lines.isEmpty());
+
+    VideoMetadata camcorder = plain;
+    camcorder.width = 704;
+    camcorder.height = 576;
+    camcorder.field_order = "tb";
+    camcorder.sample_aspect_ratio = "16:11";
+    camcorder.color_transfer = "smpte2084";
+    const SourceCorrections planned = plan_source_corrections(camcorder, all);
+    EXPECT_EQ(planned.filters.before_picking, "bwdif=mode=send_frame:parity=auto:deint=all,");
+    EXPECT_TRUE(planned.filters.after_picking.startsWith(",scale=1024:576,setsar=1,zscale="));
+    EXPECT_EQ(planned.log_lines,
+              QStringList({"interlaced (bottom field first): deinterlaced",
+                           "pixels 16:11: squared to 1024x576",
+                           "HDR (PQ) source: tone-mapped to SDR"}));
+
+    // Without the filters the picture goes as it is, and the log says why.
+    camcorder.color_transfer = "arib-std-b67";
+    const SourceCorrections lacking = plan_source_corrections(camcorder, std::set<QString>{"zscale"});
+    EXPECT_EQ(lacking.filters, (SourceFilters{"", ",scale=1024:576,setsar=1"}));
+    EXPECT_EQ(lacking.log_lines,
+              QStringList({"interlaced (bottom field first): not deinterlaced, this FFmpeg has "
+                           "no bwdif filter",
+                           "pixels 16:11: squared to 1024x576",
+                           "HDR (HLG) source: not tone-mapped, this FFmpeg has no tonemap "
+                           "filter"}));
+
+    // Square pixels however written; widths rounded to even.
+    for (const char* square : {"1:1", "0:1", "N/A", "", "5:5", "x:2"}) {
+        camcorder.sample_aspect_ratio = square;
+        EXPECT_FALSE(square_pixel_size(camcorder).has_value()) << square;
+    }
+    camcorder.sample_aspect_ratio = "10:11";
+    EXPECT_EQ(square_pixel_size(camcorder), QSize(640, 576));
+    camcorder.width = 720;
+    camcorder.sample_aspect_ratio = "64:45";
+    EXPECT_EQ(square_pixel_size(camcorder), QSize(1024, 576));
 }
 
 TEST(IntervalImageCount, CountsTheTimesBeforeOut) {

@@ -97,6 +97,27 @@ TEST(MetadataRead, RealVideosThroughTheWrapper) {
     EXPECT_EQ(get_video_metadata(control, dir.filePath("no-ffprobe"), pal), VideoMetadata{});
 }
 
+TEST(MetadataRead, ThePictureFactsThatDecideCorrections) {
+    const VideoMetadata read = parse_video_metadata(QString::fromUtf8(
+        R"({"streams":[{"avg_frame_rate":"25/1","width":704,"height":576,)"
+        R"("color_transfer":"smpte2084","field_order":"tt","sample_aspect_ratio":"16:11"}]})"));
+    EXPECT_EQ(read.width, 704);
+    EXPECT_EQ(read.height, 576);
+    EXPECT_EQ(read.color_transfer, "smpte2084");
+    EXPECT_EQ(read.field_order, "tt");
+    EXPECT_EQ(read.sample_aspect_ratio, "16:11");
+    // Missing, of the wrong kind or out of range: nothing, and the rest still read.
+    const VideoMetadata odd = parse_video_metadata(QString::fromUtf8(
+        R"({"streams":[{"avg_frame_rate":"25/1","width":"704","height":-5,)"
+        R"("color_transfer":7,"sample_aspect_ratio":null}]})"));
+    EXPECT_EQ(odd.fps, 25.0);
+    EXPECT_EQ(odd.width, 0);
+    EXPECT_EQ(odd.height, 0);
+    EXPECT_TRUE(odd.color_transfer.isEmpty());
+    EXPECT_TRUE(odd.field_order.isEmpty());
+    EXPECT_TRUE(odd.sample_aspect_ratio.isEmpty());
+}
+
 TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
     RunControl control;
     QTemporaryDir dir;
@@ -108,10 +129,14 @@ TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
     QTemporaryDir ok_dir;
     const QString working =
         make_scripted_tool(ok_dir.path(), "ffprobe9", {{"other", {valid.toUtf8(), {}, 0}}});
-    EXPECT_EQ(get_video_metadata(control, working, "/any/video.mp4"), (VideoMetadata{4.0, 25.0}));
+    VideoMetadata expected;
+    expected.duration = 4.0;
+    expected.fps = 25.0;
+    EXPECT_EQ(get_video_metadata(control, working, "/any/video.mp4"), expected);
     EXPECT_EQ(testing::scripted_calls(ok_dir.path()),
               QStringList({"-v error -select_streams v:0 -show_entries "
-                           "format=duration:stream=avg_frame_rate,r_frame_rate -of json "
+                           "format=duration:stream=avg_frame_rate,r_frame_rate,width,height,"
+                           "color_transfer,field_order,sample_aspect_ratio -of json "
                            "/any/video.mp4"}));
 }
 
