@@ -18,7 +18,11 @@ namespace vistrel {
 
 namespace {
 
-const QString CASCADE_FILE = QStringLiteral("haarcascade_frontalface_default.xml");
+// The "alt2" frontal-face cascade of OpenCV's own set: on portraits placed in 1920 x 1080 frames
+// and on frames of real footage it finds the faces the default cascade finds, without the
+// default's false faces on clothing (larger than the real face, so they won the crop) and on
+// animals (which kept "no usable face" from ever being said).
+const QString CASCADE_FILE = QStringLiteral("haarcascade_frontalface_alt2.xml");
 
 #ifdef VISTREL_HAVE_OPENCV
 // OpenCV's own cascade folder: where this OpenCV was installed, or the Debian package's.

@@ -118,6 +118,13 @@ QString generate_review_video(const OptionStore& options, ProgressChannel& progr
                               const QStringList& images, const QString& app_dir) {
     const int fps = get_review_video_fps(options);
     const std::optional<int> width = get_review_video_width(options);
+    if (!width && options.text(Opt::review_video_crop_mode_var).trimmed().toLower() ==
+                      QLatin1String("face detect")) {
+        if (const auto cascade = get_haar_cascade_path(app_dir)) {
+            queue_log(progress, QStringLiteral("Face detection with %1")
+                                    .arg(QDir::toNativeSeparators(*cascade)));
+        }
+    }
     const auto [filter, label] =
         width ? std::pair(QStringLiteral("scale=%1:-2").arg(*width),
                           QStringLiteral("%1px").arg(*width))

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
 
@@ -95,7 +96,23 @@ TEST(FaceDetection, RealPortraitsAndTheirVariants) {
     EXPECT_TRUE(faces(dir.filePath("small.png")).empty());
 
     // OpenCV's own cascade folder holds the cascade here (opencv-data).
-    EXPECT_TRUE(get_haar_cascade_path(dir.path()).has_value());
+    const auto cascade = get_haar_cascade_path(dir.path());
+    ASSERT_TRUE(cascade.has_value());
+    EXPECT_TRUE(cascade->endsWith("/haarcascade_frontalface_alt2.xml"));
+
+    // Scaled by FFmpeg into a 1920 x 1080 frame, as video shows them: the astronaut's face
+    // alone, 205 pixels wide, and nothing on the cat, where the default cascade found two
+    // "faces" and the crop followed the larger.
+    const auto framed = [&](const char* name) {
+        const QString path = dir.filePath(QStringLiteral("framed_%1.jpg").arg(name));
+        testing::make_test_video(path, {"-i", fixture(name), "-vf",
+                                        "scale=-2:1080,pad=1920:1080:100:0", "-frames:v", "1"});
+        return faces(path);
+    };
+    const auto astronaut_framed = framed("astronaut.png");
+    ASSERT_EQ(astronaut_framed.size(), 1u);
+    EXPECT_NEAR(astronaut_framed[0].x + astronaut_framed[0].w / 2.0, 100 + 0.44 * 1080, 40);
+    EXPECT_TRUE(framed("chelsea.png").empty());
 }
 
 TEST(FaceDetection, AVerticalReviewVideoFollowsAFaceOffCentre) {
@@ -132,6 +149,18 @@ TEST(FaceDetection, AVerticalReviewVideoFollowsAFaceOffCentre) {
                               FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
                               dir.filePath("clip.mp4"), "clip", images, dir.path());
     EXPECT_EQ(video, dir.filePath("clip_review_h265_vertical_facecrop_8fps.mp4"));
+    // The log names the cascade file the crop followed.
+    QStringList logged;
+    for (const auto& message : progress.take_all()) {
+        if (message.action == "log") {
+            logged << std::get<QString>(message.value);
+        }
+    }
+    EXPECT_EQ(logged.filter(QRegularExpression("^Face detection with .*haarcascade_frontalface_"
+                                               "alt2\\.xml$"))
+                  .size(),
+              1)
+        << logged.join('\n').toStdString();
 }
 
 }  // namespace
