@@ -84,7 +84,7 @@ TEST_F(Corrections, InterlacedFieldsAreWovenIntoWholeFrames) {
     const QString interlaced =
         video("camcorder.mkv",
               {"-f", "lavfi", "-i", "color=black:s=320x240:r=50:d=4", "-vf",
-               stripes + ",tinterlace=mode=interleave_top,setfield=tff", "-c:v", "mpeg4",
+               stripes + ",tinterlace=mode=interleave_top", "-c:v", "mpeg4",
                "-flags", "+ildct+ilme", "-q:v", "2", "-field_order", "tt"});
     const QString progressive =
         video("progressive.mkv", {"-f", "lavfi", "-i", "color=black:s=320x240:r=25:d=4", "-vf",

@@ -39,6 +39,11 @@ TEST(ProbeRuntime, TheWrappedRealFFmpegReadsAsNine) {
         EXPECT_EQ(runtime.encoders.count(encoder), 1u) << encoder;
     }
     EXPECT_EQ(runtime.hwaccels.count("hardware"), 0u);
+    // The filters the corrections of a source need, as "-filters" lists them.
+    for (const char* filter : {"bwdif", "tonemap", "scale", "setsar"}) {
+        EXPECT_EQ(runtime.filters.count(filter), 1u) << filter;
+    }
+    EXPECT_EQ(runtime.filters.count("Filters"), 0u);
     EXPECT_NO_THROW(require_ffmpeg_9(runtime));
     EXPECT_EQ(runtime, probe_runtime(testing::ffmpeg9_wrapper()));  // by value, nothing cached
 }
@@ -59,7 +64,8 @@ TEST(ProbeRuntime, ScriptedFFmpegsShowWhatTheRealOneCannot) {
     EXPECT_EQ(message_of([&] { require_ffmpeg_9(old_runtime); }),
               "Vistrel 2.0 requires FFmpeg 9.0 or newer; found 8.1.0.");
     EXPECT_EQ(testing::scripted_calls(old_dir.path()),
-              QStringList({"-version", "-hide_banner -hwaccels", "-hide_banner -encoders"}));
+              QStringList({"-version", "-hide_banner -hwaccels", "-hide_banner -encoders",
+                           "-hide_banner -filters"}));
 
     QTemporaryDir nightly_dir;
     const QString nightly =
