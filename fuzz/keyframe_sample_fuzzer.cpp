@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(std::isfinite(time) && time <= sample.seconds_read,
                       "a keyframe time is finite and within what was read");
     }
+    fuzz::require(std::isfinite(sample.keyframe_delay) && sample.keyframe_delay >= 0,
+                  "a keyframe is shown a finite time after it is decoded, or at once");
     if (const auto spacing = keyframe_spacing(sample)) {
         fuzz::require(*spacing >= 0, "keyframes are never a negative distance apart");
     }

@@ -65,7 +65,9 @@ KeyframeSample parse_keyframe_sample(const QString& json_text) {
         if (flags != packet.end() && flags->is_string() &&
             flags->get_ref<const std::string&>().find('K') != std::string::npos) {
             sample.keyframes.push_back(*seconds);
-            if (const auto decoded = time_of(packet, "dts_time")) {
+            // Two finite times can still be an infinite distance apart.
+            if (const auto decoded = time_of(packet, "dts_time");
+                decoded && std::isfinite(*seconds - *decoded)) {
                 sample.keyframe_delay = std::max(sample.keyframe_delay, *seconds - *decoded);
             }
         }
