@@ -63,27 +63,28 @@ std::optional<QSize> square_pixel_size(const VideoMetadata& metadata) {
 
 SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
                                           const std::optional<std::set<QString>>& filters) {
-    const auto missing = [&filters](std::initializer_list<const char*> names) {
+    // Empty when FFmpeg has every filter named, else the words for those it lacks.
+    const auto lacking = [&filters](std::initializer_list<const char*> names) {
         QStringList absent;
         for (const char* name : names) {
             if (filters && filters->count(QLatin1String(name)) == 0) {
                 absent << QLatin1String(name);
             }
         }
-        return absent;
+        return absent.isEmpty() ? QString()
+                                : QStringLiteral("this FFmpeg has no %1 filter")
+                                      .arg(absent.join(QStringLiteral(", ")));
     };
     SourceCorrections corrections;
     if (const auto fields = interlacing(metadata.field_order)) {
-        if (const QStringList absent = missing({"bwdif"}); absent.isEmpty()) {
+        if (const QString why = lacking({"bwdif"}); why.isEmpty()) {
             // One frame per frame: frame numbers and times stay as they are.
             corrections.filters.before_picking =
                 QStringLiteral("bwdif=mode=send_frame:parity=auto:deint=all,");
             corrections.log_lines << QStringLiteral("interlaced (%1): deinterlaced").arg(*fields);
         } else {
-            corrections.log_lines << QStringLiteral(
-                                         "interlaced (%1): not deinterlaced, this FFmpeg has no "
-                                         "%2 filter")
-                                         .arg(*fields, absent.join(QStringLiteral(", ")));
+            corrections.log_lines
+                << QStringLiteral("interlaced (%1): not deinterlaced, %2").arg(*fields, why);
         }
     }
     if (const auto square = square_pixel_size(metadata)) {
@@ -95,14 +96,12 @@ SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
                                      .arg(square->height());
     }
     if (const auto hdr = hdr_name(metadata.color_transfer)) {
-        if (const QStringList absent = missing({"zscale", "tonemap"}); absent.isEmpty()) {
+        if (const QString why = lacking({"zscale", "tonemap"}); why.isEmpty()) {
             corrections.filters.after_picking += TONE_MAP;
             corrections.log_lines << QStringLiteral("HDR (%1) source: tone-mapped to SDR").arg(*hdr);
         } else {
-            corrections.log_lines << QStringLiteral(
-                                         "HDR (%1) source: not tone-mapped, this FFmpeg has no "
-                                         "%2 filter")
-                                         .arg(*hdr, absent.join(QStringLiteral(", ")));
+            corrections.log_lines
+                << QStringLiteral("HDR (%1) source: not tone-mapped, %2").arg(*hdr, why);
         }
     }
     return corrections;
