@@ -55,6 +55,8 @@ int main(int argc, char* argv[]) {
             QElapsedTimer clock;
             const auto full_request = request_in(QStringLiteral("full_decode"));
             clock.start();
+            // Either road reads the metadata first; the chosen one also lists packets in that run.
+            vistrel::get_video_metadata(control, context.ffprobe_path, clip);
             const auto full = vistrel::run_ffmpeg_once(
                 context, vistrel::build_ffmpeg_extract_command(context, full_request, false),
                 QStringLiteral("clip"), metadata.duration, 1, 1, false);
@@ -65,8 +67,10 @@ int main(int argc, char* argv[]) {
             QElapsedTimer clock;
             const auto chosen_request = request_in(QStringLiteral("chosen_road"));
             clock.start();
-            const auto sample = vistrel::probe_keyframes(
-                control, context.ffprobe_path, clip, vistrel::keyframe_sample_seconds(interval));
+            const auto sample =
+                vistrel::get_video_metadata(control, context.ffprobe_path, clip,
+                                            vistrel::keyframe_sample_seconds(interval))
+                    .keyframes;
             const auto road =
                 vistrel::choose_interval_road(sample, interval, metadata.fps, metadata.duration);
             const auto chosen =

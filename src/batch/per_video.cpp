@@ -110,18 +110,11 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
     bool frames_on_grid = false;
     double lead = 0;
     if (road_to_choose || arguments.in_sec) {
-        const double interval = arguments.interval.value_or(1.0);
-        const KeyframeSample sample =
-            probe_keyframes(context.run_control, context.ffprobe_path, video_path,
-                            keyframe_sample_seconds(interval));
-        if (context.run_control.cancel_requested()) {
-            result.images = -1;
-            return;
-        }
+        const KeyframeSample& sample = metadata.keyframes;
         lead = seek_lead(sample, metadata.fps.value_or(0));
         if (road_to_choose) {
-            const IntervalRoad road =
-                choose_interval_road(sample, interval, metadata.fps, metadata.duration);
+            const IntervalRoad road = choose_interval_road(sample, arguments.interval.value_or(1.0),
+                                                           metadata.fps, metadata.duration);
             seeking = road.seeking;
             frames_on_grid = packets_on_frame_grid(sample, *metadata.fps);
             queue_log(progress, QStringLiteral("%1: %2").arg(file_name, road.reason));
@@ -187,8 +180,9 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
     }
     QString failure = QStringLiteral("FFmpeg failed on %1.").arg(file_name);
     if (gpu_attempted) {
-        failure += write_fault ? QStringLiteral("\nNot retried on the CPU: the images could not "
-                                                "be written.")
+        failure += write_fault ? QStringLiteral(
+                                     "\nNot retried on the CPU: the images could not "
+                                     "be written.")
                                : QStringLiteral("\nGPU retry was attempted first.");
     }
     QStringList excerpt =
@@ -218,8 +212,14 @@ VideoResult run_one_video(const EngineContext& context, const QString& video_pat
                           BatchOutputNames& names) {
     const OptionStore& options = context.options;
     ProgressChannel& progress = context.progress;
+    // The keyframes of the start decide how a run that seeks aims; only the modes that collect
+    // every frame's time never seek unless they start at In.
+    std::optional<double> keyframe_seconds;
+    if (!mode_collects_frame_times(options.text(Opt::extract_mode_var)) || arguments.in_sec) {
+        keyframe_seconds = keyframe_sample_seconds(arguments.interval.value_or(1.0));
+    }
     const VideoMetadata metadata =
-        get_video_metadata(context.run_control, context.ffprobe_path, video_path);
+        get_video_metadata(context.run_control, context.ffprobe_path, video_path, keyframe_seconds);
     VideoResult result;
     if (context.run_control.cancel_requested()) {
         result.images = -1;  // Cancel may have cut the probe short

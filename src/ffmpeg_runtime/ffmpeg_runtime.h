@@ -23,9 +23,9 @@ extern const QRegularExpression VERSION_PATTERN;
 
 struct FFmpegRuntime {
     FFmpegVersion version{};
-    QString version_text;        // first non-blank line of the "-version" output, trimmed
-    std::set<QString> hwaccels;  // lower case
-    std::set<QString> encoders;  // lower case
+    QString version_text;            // first non-blank line of the "-version" output, trimmed
+    std::set<QString> hwaccels;      // lower case
+    std::set<QString> encoders;      // lower case
     std::set<QString> filters = {};  // as FFmpeg names them
 
     bool is_supported() const;
@@ -34,8 +34,8 @@ struct FFmpegRuntime {
     bool operator==(const FFmpegRuntime&) const = default;
 };
 
-// Runs FFmpeg four times ("-version", "-hwaccels", "-encoders", "-filters"). Throws PipelineError with the
-// platform's text when FFmpeg cannot be started, or when the banner cannot be read.
+// Runs FFmpeg four times ("-version", "-hwaccels", "-encoders", "-filters"). Throws PipelineError
+// with the platform's text when FFmpeg cannot be started, or when the banner cannot be read.
 FFmpegRuntime probe_runtime(const QString& ffmpeg_path);
 
 // Throws PipelineError("Unable to read the FFmpeg version banner.") without a dotted version.

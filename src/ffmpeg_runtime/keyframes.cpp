@@ -8,7 +8,6 @@
 
 #include "core/errors.h"
 #include "core/json_nesting.h"
-#include "ffmpeg_runtime/media_metadata.h"
 
 namespace vistrel {
 
@@ -28,12 +27,15 @@ std::optional<double> time_of(const nlohmann::json& packet, const char* key) {
 }  // namespace
 
 KeyframeSample parse_keyframe_sample(const QString& json_text) {
-    using nlohmann::json;
     const std::string text = json_text.toStdString();
     if (json_nests_too_deep(text)) {
         throw PipelineError(QStringLiteral("nested too deeply"));
     }
-    const json root = json::parse(text);
+    return parse_keyframe_sample(nlohmann::json::parse(text));
+}
+
+KeyframeSample parse_keyframe_sample(const nlohmann::json& root) {
+    using nlohmann::json;
     if (!root.is_object()) {
         throw PipelineError(QStringLiteral("not an object"));
     }
@@ -113,27 +115,6 @@ std::optional<double> keyframe_spacing(const KeyframeSample& sample) {
         spacing = std::max(spacing, sample.keyframes[i] - sample.keyframes[i - 1]);
     }
     return spacing;
-}
-
-KeyframeSample probe_keyframes(RunControl& control, const std::optional<QString>& ffprobe_path,
-                               const QString& video, double seconds) {
-    // Packets only: the demuxer reads them from the container without decoding a frame.
-    const auto text = ffprobe_output(
-        control, ffprobe_path,
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-         QStringLiteral("v:0"), QStringLiteral("-read_intervals"),
-         QStringLiteral("%+") + QString::number(seconds), QStringLiteral("-show_entries"),
-         QStringLiteral("format=format_name:packet=pts_time,dts_time,flags"), QStringLiteral("-of"),
-         QStringLiteral("json"), video});
-    if (!text) {
-        return {};
-    }
-    try {
-        return parse_keyframe_sample(*text);
-    } catch (const std::exception&) {
-        // Without a sample the video is simply decoded in full.
-        return {};
-    }
 }
 
 }  // namespace vistrel

@@ -1,12 +1,12 @@
 // Where a video's keyframes lie, read cheaply: FFprobe lists the packets of the first part of
-// the video stream (no decoding) with their key flags, and names the container.
+// the video stream (no decoding) with their key flags, and names the container. The listing is
+// asked in the same FFprobe run as the video's metadata.
 #pragma once
 
 #include <QString>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
-
-#include "core/run_control.h"
 
 namespace vistrel {
 
@@ -22,12 +22,8 @@ struct KeyframeSample {
     bool operator==(const KeyframeSample&) const = default;
 };
 
-// The key packets of the first `seconds` of the first video stream. Never fails: any problem
-// (FFprobe missing or failing, output it cannot read, Cancel) gives an empty sample.
-KeyframeSample probe_keyframes(RunControl& control, const std::optional<QString>& ffprobe_path,
-                               const QString& video, double seconds);
-
-// The part after the FFprobe run: its JSON text to the sample. Throws on any bad shape.
+// The part after the FFprobe run: its JSON to the sample. Throws on any bad shape.
+KeyframeSample parse_keyframe_sample(const nlohmann::json& root);
 KeyframeSample parse_keyframe_sample(const QString& json_text);
 
 // Whether every packet read lies exactly (to the microsecond) on the grid of frame times n / fps,

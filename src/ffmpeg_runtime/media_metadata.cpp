@@ -128,6 +128,11 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     if (den != 0 && num / den > 0 && std::isfinite(num / den)) {
         metadata.fps = num / den;
     }
+    try {
+        metadata.keyframes = parse_keyframe_sample(root);
+    } catch (const std::exception&) {
+        // Without a sample the video is simply decoded in full.
+    }
     return metadata;
 }
 
@@ -149,14 +154,23 @@ std::optional<QString> ffprobe_output(RunControl& control,
 }
 
 VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
-                                 const QString& video) {
-    const auto text = ffprobe_output(
-        control, ffprobe_path,
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-         QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-         QStringLiteral("format=duration:stream=avg_frame_rate,r_frame_rate,width,height,"
-                        "color_transfer,field_order,sample_aspect_ratio"),
-         QStringLiteral("-of"), QStringLiteral("json"), video});
+                                 const QString& video, std::optional<double> keyframe_seconds) {
+    QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"),
+                          QStringLiteral("-select_streams"), QStringLiteral("v:0")};
+    const QString streams = QStringLiteral(
+        "stream=avg_frame_rate,r_frame_rate,width,height,color_transfer,field_order,"
+        "sample_aspect_ratio");
+    QString entries = QStringLiteral("format=duration:") + streams;
+    if (keyframe_seconds) {
+        // Packets only: the demuxer reads them from the container without decoding a frame.
+        arguments << QStringLiteral("-read_intervals")
+                  << QStringLiteral("%+") + QString::number(*keyframe_seconds);
+        entries = QStringLiteral("format=duration,format_name:") + streams +
+                  QStringLiteral(":packet=pts_time,dts_time,flags");
+    }
+    arguments << QStringLiteral("-show_entries") << entries << QStringLiteral("-of")
+              << QStringLiteral("json") << video;
+    const auto text = ffprobe_output(control, ffprobe_path, arguments);
     if (!text) {
         return {};
     }

@@ -1,5 +1,5 @@
-// A video's duration, frame rate and the picture facts that decide its corrections, read with
-// FFprobe.
+// A video's duration, frame rate, the picture facts that decide its corrections and, when asked,
+// where the keyframes of its start lie, read with one FFprobe run.
 #pragma once
 
 #include <QString>
@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/run_control.h"
+#include "ffmpeg_runtime/keyframes.h"
 
 namespace vistrel {
 
@@ -19,14 +20,17 @@ struct VideoMetadata {
     QString color_transfer = {};       // "bt709", "smpte2084" (PQ), "arib-std-b67" (HLG), ...
     QString field_order = {};          // "progressive", "tt", "bb", "tb", "bt", "unknown"
     QString sample_aspect_ratio = {};  // "16:11"; "1:1", "0:1" or empty for square pixels
+    KeyframeSample keyframes = {};     // empty unless asked
 
     bool operator==(const VideoMetadata&) const = default;
 };
 
-// Never fails: any problem (FFprobe missing or failing, unexpected output, Cancel) gives both
-// absent.
+// With `keyframe_seconds`, also the packets of that first part of the video stream. Never fails:
+// any problem (FFprobe missing or failing, unexpected output, Cancel) gives empty metadata; a
+// packet list it cannot read, an empty sample.
 VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
-                                 const QString& video);
+                                 const QString& video,
+                                 std::optional<double> keyframe_seconds = std::nullopt);
 
 // FFprobe's standard output for `arguments`, decoded strictly in the system's encoding; nothing
 // when FFprobe is missing, cannot start, fails or is cancelled, or prints what cannot be decoded.
@@ -35,7 +39,8 @@ std::optional<QString> ffprobe_output(RunControl& control,
                                       const std::optional<QString>& ffprobe_path,
                                       const QStringList& arguments);
 
-// The part after the FFprobe run: its JSON text to the values. Throws on any bad shape.
+// The part after the FFprobe run: its JSON text to the values. Throws on any bad shape of the
+// metadata; a packet list of a bad shape gives an empty sample.
 VideoMetadata parse_video_metadata(const QString& json_text);
 
 }  // namespace vistrel

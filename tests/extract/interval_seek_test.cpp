@@ -61,17 +61,20 @@ class IntervalSeek : public ::testing::Test {
         return video;
     }
 
+    KeyframeSample keyframes_of(const QString& video) {
+        return get_video_metadata(control, context.ffprobe_path, video, 60).keyframes;
+    }
+
     ExtractRequest request_for(const QString& video, const QString& folder, double interval,
                                std::optional<double> in_sec, std::optional<double> out_sec) {
-        const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video);
+        const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video, 60);
         EXPECT_TRUE(metadata.fps && metadata.duration);
         OutputNaming naming{"clip", dir.filePath(folder), false, {}};
         create_output_dir(naming.output_dir);
         duration = metadata.duration.value_or(0);
         ExtractRequest request{video, naming, interval, 92, in_sec, out_sec, metadata.fps};
         // As a batch sets it: how far before its frames a seek must aim.
-        request.seek_lead = seek_lead(probe_keyframes(control, context.ffprobe_path, video, 60),
-                                      metadata.fps.value_or(0));
+        request.seek_lead = seek_lead(metadata.keyframes, metadata.fps.value_or(0));
         return request;
     }
 
@@ -81,8 +84,8 @@ class IntervalSeek : public ::testing::Test {
         const QString folder = QStringLiteral("full%1").arg(++runs);
         const ExtractRequest request = request_for(video, folder, interval, in_sec, out_sec);
         const RunResult decoded =
-            run_ffmpeg_once(context, build_ffmpeg_extract_command(context, request, false),
-                            "clip", duration, 1, 1, false);
+            run_ffmpeg_once(context, build_ffmpeg_extract_command(context, request, false), "clip",
+                            duration, 1, 1, false);
         EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
         return files_in(folder);
     }
@@ -124,8 +127,7 @@ class IntervalSeek : public ::testing::Test {
                             duration, 1, 1, false);
         EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
         const ExtractRequest sought = request_for(video, seek, interval, in_sec, out_sec);
-        const bool on_grid = packets_on_frame_grid(
-            probe_keyframes(control, context.ffprobe_path, video, 60), *sought.fps);
+        const bool on_grid = packets_on_frame_grid(keyframes_of(video), *sought.fps);
         const RunResult seeking =
             run_interval_by_seeking(context, sought, false, duration, on_grid, "clip", 1, 1);
         EXPECT_EQ(seeking.exit_code, 0) << seeking.error_tail.join('\n').toStdString();
@@ -155,8 +157,7 @@ TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
     // Both ways of seeking are covered: onto an image's own frame where frame times are exact,
     // a little before it elsewhere.
     const auto on_grid = [&](const QString& video, double fps) {
-        return packets_on_frame_grid(probe_keyframes(control, context.ffprobe_path, video, 60),
-                                     fps);
+        return packets_on_frame_grid(keyframes_of(video), fps);
     };
     EXPECT_TRUE(on_grid(videos[0].path, 25));
     EXPECT_FALSE(on_grid(videos[1].path, 30000.0 / 1001));
@@ -200,9 +201,9 @@ TEST_F(IntervalSeek, OpenGopsAndTransportStreamsGiveTheNamedFrames) {
     // As a camera records: 12-frame open GOPs with three B-frames at 29.97 fps; frames 9 to 11
     // of each group are shown before the keyframe that is decoded ahead of them. The same
     // stream in MPEG-TS has no seek index and timestamps from 1.4 s.
-    const QString mp4 = counter("camera.mp4", "30000/1001", 20, 12, false,
-                                {"-bf", "3", "-x264-params",
-                                 "open-gop=1:scenecut=0:min-keyint=12:b-adapt=0"});
+    const QString mp4 =
+        counter("camera.mp4", "30000/1001", 20, 12, false,
+                {"-bf", "3", "-x264-params", "open-gop=1:scenecut=0:min-keyint=12:b-adapt=0"});
     const QString m2ts = dir.filePath("camera.m2ts");
     testing::make_test_video(m2ts, {"-i", mp4, "-c", "copy", "-f", "mpegts"});
     const std::vector<QByteArray> truth = every_frame(mp4);
@@ -214,8 +215,8 @@ TEST_F(IntervalSeek, OpenGopsAndTransportStreamsGiveTheNamedFrames) {
         long long k = 0;
         for (const auto& [name, bytes] : images) {
             const long long frame = std::llround((0.7 + 1.3 * static_cast<double>(k)) * fps);
-            EXPECT_TRUE(bytes == truth.at(frame)) << label << ": " << name.toStdString()
-                                                  << " is not frame " << frame;
+            EXPECT_TRUE(bytes == truth.at(frame))
+                << label << ": " << name.toStdString() << " is not frame " << frame;
             ++k;
         }
     };
@@ -238,8 +239,7 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     const QString stream = dir.filePath("close.ts");
     testing::make_test_video(stream, {"-i", close, "-c", "copy"});
     const auto road = [&](const QString& video, double interval) {
-        return choose_interval_road(probe_keyframes(control, context.ffprobe_path, video, 60),
-                                    interval, 25.0, 60.0);
+        return choose_interval_road(keyframes_of(video), interval, 25.0, 60.0);
     };
     EXPECT_TRUE(road(close, 5).seeking);
     EXPECT_EQ(road(close, 5).reason, "keyframes at most 1 s apart: reading each image by seeking");
@@ -247,21 +247,20 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     EXPECT_EQ(road(far, 5).reason, "keyframes up to 10 s apart: decoding every frame");
     EXPECT_FALSE(road(far, 5).seeking);
     EXPECT_EQ(road(stream, 5).reason, "no seek index in this container: decoding every frame");
-    const KeyframeSample sample = probe_keyframes(control, context.ffprobe_path, close, 60);
+    const KeyframeSample sample = keyframes_of(close);
     EXPECT_EQ(sample.keyframes.size(), 12u);
     // B-frames show each keyframe later than it is decoded: an indexed seek aims that much
     // earlier; in MPEG-TS a keyframe distance and a frame further.
     EXPECT_GT(sample.keyframe_delay, 0.0);
     EXPECT_EQ(seek_lead(sample, 25), sample.keyframe_delay);
-    const KeyframeSample ts = probe_keyframes(control, context.ffprobe_path, stream, 60);
+    const KeyframeSample ts = keyframes_of(stream);
     EXPECT_NEAR(seek_lead(ts, 25), ts.keyframe_delay + 1.0 + 0.04, 1e-6);
     EXPECT_EQ(seek_lead(KeyframeSample{}, 25), 0.0);
     EXPECT_FALSE(choose_interval_road(sample, 5, std::nullopt, 60.0).seeking);
     EXPECT_FALSE(choose_interval_road(sample, 5, 25.0, std::nullopt).seeking);
     EXPECT_EQ(choose_interval_road(sample, 5, 25.0, 12.0).reason,
               "a short video: decoding every frame");
-    EXPECT_EQ(probe_keyframes(control, context.ffprobe_path, dir.filePath("missing.mp4"), 60),
-              KeyframeSample{});
+    EXPECT_EQ(keyframes_of(dir.filePath("missing.mp4")), KeyframeSample{});
 }
 
 TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {

@@ -140,6 +140,49 @@ TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
                            "/any/video.mp4"}));
 }
 
+TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
+    RunControl control;
+    QTemporaryDir dir;
+    const QString answer =
+        R"({"packets":[{"pts_time":"0.08","dts_time":"0.0","flags":"K_"},)"
+        R"({"pts_time":"0.04","dts_time":"0.04","flags":"__"},)"
+        R"({"pts_time":"2.08","dts_time":"2.0","flags":"K_"}],)"
+        R"("streams":[{"avg_frame_rate":"25/1"}],)"
+        R"("format":{"format_name":"mov,mp4","duration":"4.0"}})";
+    const QString probe =
+        make_scripted_tool(dir.path(), "ffprobe9", {{"other", {answer.toUtf8(), {}, 0}}});
+    const VideoMetadata read = get_video_metadata(control, probe, "/any/video.mp4", 20);
+    EXPECT_EQ(read.fps, 25.0);
+    EXPECT_EQ(read.duration, 4.0);
+    EXPECT_EQ(read.keyframes.format_name, "mov,mp4");
+    EXPECT_EQ(read.keyframes.keyframes, std::vector<double>({0.08, 2.08}));
+    EXPECT_NEAR(read.keyframes.keyframe_delay, 0.08, 1e-9);
+    EXPECT_EQ(testing::scripted_calls(dir.path()),
+              QStringList({"-v error -select_streams v:0 -read_intervals %+20 -show_entries "
+                           "format=duration,format_name:stream=avg_frame_rate,r_frame_rate,width,"
+                           "height,color_transfer,field_order,sample_aspect_ratio:packet=pts_time,"
+                           "dts_time,flags -of json /any/video.mp4"}));
+
+    // A packet list of a bad shape costs the sample, not the metadata.
+    const VideoMetadata odd = parse_video_metadata(QString::fromUtf8(
+        R"({"format":{"duration":"4"},"streams":[{"avg_frame_rate":"25/1"}],"packets":7})"));
+    EXPECT_EQ(odd.duration, 4.0);
+    EXPECT_EQ(odd.keyframes, KeyframeSample{});
+
+    // A real file: the listing leaves the rest as it was.
+    const QString clip = dir.filePath("clip.mp4");
+    testing::make_test_video(clip, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25",
+                                    "-g", "10", "-pix_fmt", "yuv420p"});
+    const auto real_probe = std::optional<QString>(testing::ffprobe9_wrapper());
+    const VideoMetadata plain = get_video_metadata(control, real_probe, clip);
+    VideoMetadata listed = get_video_metadata(control, real_probe, clip, 60);
+    EXPECT_TRUE(has_seek_index(listed.keyframes.format_name));
+    EXPECT_EQ(listed.keyframes.packets.size(), 50u);
+    EXPECT_EQ(listed.keyframes.keyframes.size(), 5u);
+    listed.keyframes = {};
+    EXPECT_EQ(listed, plain);
+}
+
 TEST(MetadataRead, CancelStopsAProbeThatHangs) {
     QTemporaryDir dir;
     // An FFprobe stuck on an unreachable network share.

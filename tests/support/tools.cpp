@@ -93,7 +93,8 @@ void make_test_video(const QString& path, const QStringList& input_and_output_op
     QStringList arguments = {"-hide_banner", "-v", "error", "-y"};
     arguments << input_and_output_options << path;
     ffmpeg.start(QStringLiteral(VISTREL_TEST_FFMPEG), arguments);
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    // Only a hang fails here: on a machine with every core busy a fixture can take minutes.
+    ASSERT_TRUE(ffmpeg.waitForFinished(600'000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 }
 
