@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
     // Whole FFmpeg runs vary by a tenth on a shared machine: the median of REPEATS of each,
     // taken in turns.
     const int repeats = argc > 5 ? std::max(1, std::atoi(argv[5])) : 1;
-    std::vector<double> full_times, chosen_times;
+    std::vector<double> full_times, chosen_times, probe_times;
     int full_exit = 0, chosen_exit = 0;
     QString reason;
     for (int repeat = 0; repeat < repeats; ++repeat) {
@@ -71,6 +71,7 @@ int main(int argc, char* argv[]) {
                 vistrel::get_video_metadata(control, context.ffprobe_path, clip,
                                             vistrel::keyframe_sample_seconds(interval))
                     .keyframes;
+            probe_times.push_back(clock.nsecsElapsed() / 1e9);
             const auto road =
                 vistrel::choose_interval_road(sample, interval, metadata.fps, metadata.duration);
             const auto chosen =
@@ -104,6 +105,8 @@ int main(int argc, char* argv[]) {
 
     std::printf("road %s\n", qPrintable(reason));
     std::printf("full_s %.3f\nchosen_s %.3f\n", full_s, chosen_s);
+    // The FFprobe run both roads begin with; the rest of each is its FFmpeg runs.
+    std::printf("probe_s %.3f\n", median(probe_times));
     std::printf("exit_codes %d %d\n", full_exit, chosen_exit);
     return full_exit == 0 && chosen_exit == 0 ? 0 : 1;
 }

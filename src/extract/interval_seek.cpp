@@ -84,7 +84,10 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context,
             merged = single;
             merged.arguments = args.mid(0, input_begin);
         }
-        inputs << args.mid(input_begin, input_end - input_begin);
+        // One decoder per image, each decoding a handful of frames: a thread per core for
+        // each of them costs more to start than it saves (a third of the run's time here).
+        inputs << QStringLiteral("-threads") << QStringLiteral("1")
+               << args.mid(input_begin, input_end - input_begin);
         QStringList output = args.mid(input_end);
         const QString input_index = QString::number(k - first);
         output.replace(output.indexOf(QStringLiteral("0:v:0")),
