@@ -40,7 +40,10 @@ IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
     }
     const auto spacing = keyframe_spacing(sample);
     if (!spacing) {
-        return {false, QStringLiteral("keyframes not found: decoding every frame")};
+        return {false, sample.keyframes.empty()
+                           ? QStringLiteral("keyframes not found: decoding every frame")
+                           : QStringLiteral("one keyframe in the first %1 s: decoding every frame")
+                                 .arg(seconds_text(sample.seconds_read))};
     }
     if (*spacing > interval / 2.0) {
         return {false, QStringLiteral("keyframes up to %1 s apart: decoding every frame")

@@ -256,6 +256,14 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     const KeyframeSample ts = keyframes_of(stream);
     EXPECT_NEAR(seek_lead(ts, 25), ts.keyframe_delay + 1.0 + 0.04, 1e-6);
     EXPECT_EQ(seek_lead(KeyframeSample{}, 25), 0.0);
+    KeyframeSample lone;
+    lone.format_name = "mov,mp4";
+    EXPECT_EQ(choose_interval_road(lone, 5, 25.0, 60.0).reason,
+              "keyframes not found: decoding every frame");
+    lone.keyframes = {0.0};
+    lone.seconds_read = 9.96;
+    EXPECT_EQ(choose_interval_road(lone, 5, 25.0, 60.0).reason,
+              "one keyframe in the first 9.96 s: decoding every frame");
     EXPECT_FALSE(choose_interval_road(sample, 5, std::nullopt, 60.0).seeking);
     EXPECT_FALSE(choose_interval_road(sample, 5, 25.0, std::nullopt).seeking);
     EXPECT_EQ(choose_interval_road(sample, 5, 25.0, 12.0).reason,
