@@ -6,24 +6,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
 namespace vistrel {
 namespace {
 
-class BatchWalk : public ::testing::Test {
+class BatchWalk : public testing::EngineFixture {
   protected:
-    QTemporaryDir dir;
-    OptionStore options;
-    ProgressChannel progress;
-    RunControl control;
-    EngineContext context{options,
-                          progress,
-                          control,
-                          testing::ffmpeg9_wrapper(),
-                          testing::ffprobe9_wrapper(),
-                          FFmpegRuntime{{9, 0, 0}, "ffmpeg version 9.0", {}, {}}};
+    // No hardware decoding offered: every video goes straight to the CPU.
+    BatchWalk() { context.ffmpeg_runtime = FFmpegRuntime{{9, 0, 0}, "ffmpeg version 9.0", {}, {}}; }
 
     // Runs one batch; its summary and log lines.
     std::pair<QString, QStringList> run(const QStringList& videos) {

@@ -9,25 +9,15 @@
 #include <cmath>
 
 #include "batch/per_video.h"
+#include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
 namespace vistrel {
 namespace {
 
-class Corrections : public ::testing::Test {
+class Corrections : public testing::EngineFixture {
   protected:
-    QTemporaryDir dir;
-    OptionStore options;
-    ProgressChannel progress;
-    RunControl control;
-    EngineContext context{options,
-                          progress,
-                          control,
-                          testing::ffmpeg9_wrapper(),
-                          testing::ffprobe9_wrapper(),
-                          probe_runtime(testing::ffmpeg9_wrapper())};
-
     void SetUp() override {
         options.set_flag(Opt::use_gpu_var, false);
         options.set_text(Opt::output_format_var, "png");
@@ -51,13 +41,7 @@ class Corrections : public ::testing::Test {
             images.emplace_back(record.path);
         }
         QDir(result.naming.output_dir).removeRecursively();
-        QStringList lines;
-        for (const auto& message : progress.take_all()) {
-            if (message.action == "log") {
-                lines << std::get<QString>(message.value);
-            }
-        }
-        return {images, lines};
+        return {images, logged()};
     }
 };
 
@@ -82,10 +66,9 @@ TEST_F(Corrections, InterlacedFieldsAreWovenIntoWholeFrames) {
     // into top-field-first frames; the same stripes drawn 25 times a second, progressive.
     const QString stripes = "geq=lum='if(lt(mod(X-T*400\\,80)\\,40)\\,235\\,16)':cb=128:cr=128";
     const QString interlaced =
-        video("camcorder.mkv",
-              {"-f", "lavfi", "-i", "color=black:s=320x240:r=50:d=4", "-vf",
-               stripes + ",tinterlace=mode=interleave_top", "-c:v", "mpeg4",
-               "-flags", "+ildct+ilme", "-q:v", "2", "-field_order", "tt"});
+        video("camcorder.mkv", {"-f", "lavfi", "-i", "color=black:s=320x240:r=50:d=4", "-vf",
+                                stripes + ",tinterlace=mode=interleave_top", "-c:v", "mpeg4",
+                                "-flags", "+ildct+ilme", "-q:v", "2", "-field_order", "tt"});
     const QString progressive =
         video("progressive.mkv", {"-f", "lavfi", "-i", "color=black:s=320x240:r=25:d=4", "-vf",
                                   stripes, "-c:v", "mpeg4", "-q:v", "2"});
@@ -104,8 +87,7 @@ TEST_F(Corrections, InterlacedFieldsAreWovenIntoWholeFrames) {
     for (const char* mode : {"interval", "every frame no duplicates", "scene cut detector"}) {
         const auto [images, log] = run(interlaced, mode);
         ASSERT_FALSE(images.empty()) << mode;
-        EXPECT_EQ(log.filter("camcorder.mkv: interlaced (top field first): deinterlaced").size(),
-                  1)
+        EXPECT_EQ(log.filter("camcorder.mkv: interlaced (top field first): deinterlaced").size(), 1)
             << mode;
         for (const QImage& image : images) {
             EXPECT_LT(combing(image), reference + 2) << mode;
@@ -133,11 +115,10 @@ TEST_F(Corrections, AnamorphicPixelsAreSquaredOnEveryRoad) {
     // 352x288 stored, 16:11 pixels: a disc 200 pixels across on screen, 30 s with a keyframe
     // every second, so interval images are read by seeking.
     const QString anamorphic = video(
-        "dv.mp4",
-        {"-f", "lavfi", "-i", "color=black:s=352x288:r=5:d=30", "-vf",
-         "geq=lum='if(lt(hypot((X-W/2)*16/11\\,Y-H/2)\\,100)\\,235\\,16)':cb=128:cr=128,"
-         "setsar=16/11",
-         "-c:v", "mpeg4", "-g", "5", "-q:v", "2"});
+        "dv.mp4", {"-f", "lavfi", "-i", "color=black:s=352x288:r=5:d=30", "-vf",
+                   "geq=lum='if(lt(hypot((X-W/2)*16/11\\,Y-H/2)\\,100)\\,235\\,16)':cb=128:cr=128,"
+                   "setsar=16/11",
+                   "-c:v", "mpeg4", "-g", "5", "-q:v", "2"});
     for (const char* mode : {"interval", "every frame no duplicates", "scene cut detector"}) {
         const auto [images, log] = run(anamorphic, mode, 5.0);
         ASSERT_FALSE(images.empty()) << mode;
@@ -166,9 +147,9 @@ LumaAndSaturation measure(const QImage& image) {
     for (int y = 0; y < rgb.height(); ++y) {
         for (int x = 0; x < rgb.width(); ++x) {
             const QColor colour(rgb.pixel(x, y));
-            mean.luma += (0.2126 * colour.redF() + 0.7152 * colour.greenF() +
-                          0.0722 * colour.blueF()) /
-                         count;
+            mean.luma +=
+                (0.2126 * colour.redF() + 0.7152 * colour.greenF() + 0.0722 * colour.blueF()) /
+                count;
             mean.saturation += colour.hslSaturationF() / count;
         }
     }
@@ -180,9 +161,8 @@ TEST_F(Corrections, HdrSourcesAreToneMappedToSdr) {
         GTEST_SKIP() << "the FFmpeg of the tests has no zscale filter to make HDR fixtures";
     }
     const QStringList bars = {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=2"};
-    const LumaAndSaturation sdr =
-        measure(run(video("sdr.mkv", bars + QStringList{"-c:v", "ffv1"}), "interval")
-                    .first.front());
+    const LumaAndSaturation sdr = measure(
+        run(video("sdr.mkv", bars + QStringList{"-c:v", "ffv1"}), "interval").first.front());
     struct Hdr {
         const char* name;
         const char* transfer;
@@ -194,14 +174,15 @@ TEST_F(Corrections, HdrSourcesAreToneMappedToSdr) {
                                      QStringLiteral("zscale=tin=bt709:min=bt709:pin=bt709:t=%1:"
                                                     "m=bt2020nc:p=bt2020:r=tv,format=yuv420p10le")
                                          .arg(hdr.transfer),
-                                     "-c:v", "ffv1", "-color_trc", hdr.transfer,
-                                     "-color_primaries", "bt2020", "-colorspace", "bt2020nc"});
+                                     "-c:v", "ffv1", "-color_trc", hdr.transfer, "-color_primaries",
+                                     "bt2020", "-colorspace", "bt2020nc"});
         const auto [images, log] = run(path, "interval");
         ASSERT_EQ(images.size(), 2u) << hdr.name;
-        EXPECT_EQ(log.filter(QStringLiteral("%1: HDR (%2) source: tone-mapped to SDR")
-                                 .arg(file, hdr.name))
-                      .size(),
-                  1);
+        EXPECT_EQ(
+            log.filter(
+                   QStringLiteral("%1: HDR (%2) source: tone-mapped to SDR").arg(file, hdr.name))
+                .size(),
+            1);
         // Written as it is stored, the bars lose two thirds of their colour (saturation 0.32
         // for PQ, 0.48 for HLG against 0.99) and a fifth of their brightness.
         const LumaAndSaturation mapped = measure(images.front());

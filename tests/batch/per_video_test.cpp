@@ -13,22 +13,22 @@
 
 #include "core/errors.h"
 #include "extract/output_naming.h"
+#include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
 namespace vistrel {
 namespace {
 
-class PerVideo : public ::testing::Test {
+class PerVideo : public testing::EngineFixture {
   protected:
-    QTemporaryDir dir;
     QTemporaryDir tool_dir;
-    OptionStore options;
-    ProgressChannel progress;
-    RunControl control;
-    EngineContext context{
-        options,      progress,     control,
-        std::nullopt, std::nullopt, FFmpegRuntime{{9, 0, 0}, "ffmpeg version 9.0", {"cuda"}, {}}};
+    // No FFmpeg until a test gives one; a runtime that offers a GPU.
+    PerVideo() {
+        context.ffmpeg_path = std::nullopt;
+        context.ffprobe_path = std::nullopt;
+        context.ffmpeg_runtime = FFmpegRuntime{{9, 0, 0}, "ffmpeg version 9.0", {"cuda"}, {}};
+    }
 
     void failing_ffmpeg(int error_lines) {
         QByteArray text;
@@ -47,16 +47,6 @@ class PerVideo : public ::testing::Test {
             return error.message();
         }
         return "<no failure>";
-    }
-
-    QStringList logged() {
-        QStringList lines;
-        for (const auto& message : progress.take_all()) {
-            if (message.action == "log") {
-                lines << std::get<QString>(message.value);
-            }
-        }
-        return lines;
     }
 };
 
@@ -80,29 +70,36 @@ TEST_F(PerVideo, CpuFailureTextNamesTheGpuAttemptAndKeepsTheLast15Lines) {
 
 TEST_F(PerVideo, AFullDiskIsNotRetriedOnTheCpuAndItsCauseClosesTheText) {
     // What FFmpeg printed with -progress pipe:2 when the image folder's disk filled up.
-    const QByteArray progress_block = "fps=0.00\nstream_0_0_q=-0.0\nbitrate=N/A\ntotal_size=N/A\n"
-                                      "out_time_us=1500000\nout_time_ms=1500000\n"
-                                      "out_time=00:00:01.500000\ndup_frames=0\ndrop_frames=0\n"
-                                      "speed=  15x\n";
+    const QByteArray progress_block =
+        "fps=0.00\nstream_0_0_q=-0.0\nbitrate=N/A\ntotal_size=N/A\n"
+        "out_time_us=1500000\nout_time_ms=1500000\n"
+        "out_time=00:00:01.500000\ndup_frames=0\ndrop_frames=0\n"
+        "speed=  15x\n";
     const QByteArray full_disk =
         "Press [q] to stop, [?] for help\n"
         "frame=    1 fps=0.0 q=0.0 size=N/A time=00:00:00.00 bitrate=N/A speed=N/A    \r"
-        "frame=1\n" + progress_block + "progress=continue\n"
+        "frame=1\n" +
+        progress_block +
+        "progress=continue\n"
         "av_interleaved_write_frame(): No space left on device\n"
         "    Last message repeated 2 times\n"
         "frame=   15 fps=0.0 q=-0.0 Lsize=N/A time=00:00:01.50 bitrate=N/A speed=  15x    \r"
-        "frame=15\n" + progress_block + "progress=end\n"
+        "frame=15\n" +
+        progress_block +
+        "progress=end\n"
         "video:38kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB muxing "
         "overhead: unknown\n"
         "Conversion failed!\n";
-    context.ffmpeg_path = testing::make_scripted_tool(tool_dir.path(), "ffmpeg9",
-                                                      {{"other", {{}, full_disk, 1}}});
-    const QString words = "Press [q] to stop, [?] for help\n    Last message repeated 2 times\n"
-                          "Conversion failed!\n"
-                          "av_interleaved_write_frame(): No space left on device";
+    context.ffmpeg_path =
+        testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, full_disk, 1}}});
+    const QString words =
+        "Press [q] to stop, [?] for help\n    Last message repeated 2 times\n"
+        "Conversion failed!\n"
+        "av_interleaved_write_frame(): No space left on device";
     EXPECT_EQ(failure_of(dir.filePath("Holiday.mp4")),
               "FFmpeg failed on Holiday.mp4.\nNot retried on the CPU: the images could not be "
-              "written.\n\n" + words);
+              "written.\n\n" +
+                  words);
     EXPECT_EQ(logged(), QStringList({"Holiday.mp4: starting with GPU decode"}));
     qsizetype extraction_calls = 0;
     for (const QString& call : testing::scripted_calls(tool_dir.path())) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "core/platform.h"
+#include "support/case_names.h"
 
 namespace vistrel {
 namespace {
@@ -17,6 +20,17 @@ struct LookupCase {
     const char* expected_dir;   // "app", "work" or nullptr for none
     const char* expected_name;  // base name without platform suffix
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << "beside the program:";
+    for (const char* name : c.in_app_dir) {
+        *os << ' ' << name;
+    }
+    *os << "; in the working folder:";
+    for (const char* name : c.in_working_dir) {
+        *os << ' ' << name;
+    }
+}
 
 class ToolLookup : public ::testing::TestWithParam<LookupCase> {};
 
@@ -57,7 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{{}, {"ffmpeg"}, "work", "ffmpeg"},
         // The system search path holds an ffmpeg on test machines; it must not be used.
         LookupCase{{}, {}, nullptr, nullptr},
-        LookupCase{{"ffprobe", "ffmpeg9"}, {"ffprobe9"}, "work", "ffprobe9"}));
+        LookupCase{{"ffprobe", "ffmpeg9"}, {"ffprobe9"}, "work", "ffprobe9"}),
+    [](const ::testing::TestParamInfo<LookupCase>& info) {
+        std::string input;
+        for (const char* name : info.param.in_app_dir) {
+            input += std::string(" app ") + name;
+        }
+        for (const char* name : info.param.in_working_dir) {
+            input += std::string(" work ") + name;
+        }
+        return testing::case_name(info.index, input);
+    });
 
 TEST(SettingsLocation, BesideTheProgramUnlessItsFolderRefusesNewFiles) {
     QTemporaryDir app;

@@ -1,6 +1,10 @@
 #include "core/number_text.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
+
+#include <iomanip>
+#include <ostream>
 
 namespace vistrel {
 namespace {
@@ -9,6 +13,10 @@ struct DoubleCase {
     double value;
     const char* text;
 };
+
+void PrintTo(const DoubleCase& c, std::ostream* os) {
+    *os << std::setprecision(17) << c.value << " as " << c.text;
+}
 
 class ShortestDoubleText : public ::testing::TestWithParam<DoubleCase> {};
 
@@ -27,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{1e15, "1000000000000000.0"}, DoubleCase{1e100, "1e+100"},
                       DoubleCase{12345.678, "12345.678"},
                       DoubleCase{123456789012345680.0, "1.2345678901234568e+17"},
-                      DoubleCase{92.0, "92.0"}));
+                      DoubleCase{92.0, "92.0"}),
+    [](const ::testing::TestParamInfo<DoubleCase>& info) {
+        return testing::case_name(info.index, info.param.text);
+    });
 
 }  // namespace
 }  // namespace vistrel

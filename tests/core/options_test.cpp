@@ -1,6 +1,9 @@
 #include "core/options.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace vistrel {
 namespace {
@@ -13,6 +16,10 @@ struct LoadCase {
     const char* expected_text;  // for text options
     bool expected_flag;         // for flag options
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.key << " stored as " << c.stored_json;
+}
 
 class OptionLoading : public ::testing::TestWithParam<LoadCase> {};
 
@@ -58,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"output_format", R"("JPG")", "JPG", false},
         LoadCase{"output_format", "null", "", false},
         LoadCase{"global_output_path", R"("D:\\Vidéos\\日本")", "D:\\Vidéos\\日本", false},
-        LoadCase{"in_time", R"("00:00:01.500")", "00:00:01.500", false}));
+        LoadCase{"in_time", R"("00:00:01.500")", "00:00:01.500", false}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) {
+        return testing::case_name(info.index,
+                                  std::string(info.param.key) + " " + info.param.stored_json);
+    });
 
 TEST(OptionStore, MissingKeysAndNonObjectsGiveDefaults) {
     for (const json& saved : {json::object(), json::array(), json(nullptr), json("text")}) {
@@ -111,6 +122,10 @@ struct TypedCase {
     bool refused;
 };
 
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << c.key << " typed as " << c.typed;
+}
+
 class TypedOption : public ::testing::TestWithParam<TypedCase> {};
 
 // A value typed after KEY= reads as the settings file would hold it; flags and choices refuse
@@ -153,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"bypass_existing", "true", "true", false},
         TypedCase{"bypass_existing", "1", "true", false},
         TypedCase{"use_gpu", "no", "\"no\" is not a truth value: use true or false", true},
-        TypedCase{"use_gpu", "", "\"\" is not a truth value: use true or false", true}));
+        TypedCase{"use_gpu", "", "\"\" is not a truth value: use true or false", true}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) {
+        return testing::case_name(info.index, std::string(info.param.key) + " " + info.param.typed);
+    });
 
 // Found by fuzzing: a value typed this deep overflowed the stack when written out as text.
 TEST(TypedOptionDepth, TooDeepForJsonIsTakenAsItStands) {

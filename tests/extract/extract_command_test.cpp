@@ -9,20 +9,21 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 
 namespace vistrel {
 namespace {
 
-class ExtractCommand : public ::testing::Test {
+class ExtractCommand : public testing::EngineFixture {
   protected:
-    QTemporaryDir dir;
-    OptionStore options;
-    ProgressChannel progress;
-    RunControl control;
     FFmpegRuntime runtime{{9, 0, 0}, "ffmpeg version 9.0", {"cuda"}, {}};
-    EngineContext context{options,      progress, control, QString("/opt/ffmpeg9"),
-                          std::nullopt, runtime};
+    // Commands only: an FFmpeg path as a user's would be, a runtime that offers a GPU.
+    ExtractCommand() {
+        context.ffmpeg_path = QString("/opt/ffmpeg9");
+        context.ffprobe_path = std::nullopt;
+        context.ffmpeg_runtime = runtime;
+    }
 
     QString video(const QString& name) const { return dir.filePath(name); }
 
@@ -182,8 +183,13 @@ TEST_F(ExtractCommand, CorrectionsAndTheSeekLeadReachEveryModeAndRoad) {
     const auto filter_of = [&](const QString& mode, bool gpu, long long first_image) {
         options.set_text(Opt::extract_mode_var, mode);
         BatchOutputNames names;
-        ExtractRequest request{video("clip.mp4"), names.assign(options, video("clip.mp4")),
-                               2.0, 92, 10.0, std::nullopt, 25.0};
+        ExtractRequest request{video("clip.mp4"),
+                               names.assign(options, video("clip.mp4")),
+                               2.0,
+                               92,
+                               10.0,
+                               std::nullopt,
+                               25.0};
         request.first_image = first_image;
         request.corrections = corrections;
         request.seek_lead = 0.2;
@@ -235,14 +241,14 @@ TEST(SourceCorrections, EachIsPlannedOnlyForTheSourcesThatNeedIt) {
     const SourceCorrections planned = plan_source_corrections(camcorder, all);
     EXPECT_EQ(planned.filters.before_picking, "bwdif=mode=send_frame:parity=auto:deint=all,");
     EXPECT_TRUE(planned.filters.after_picking.startsWith(",scale=1024:576,setsar=1,zscale="));
-    EXPECT_EQ(planned.log_lines,
-              QStringList({"interlaced (bottom field first): deinterlaced",
-                           "pixels 16:11: squared to 1024x576",
-                           "HDR (PQ) source: tone-mapped to SDR"}));
+    EXPECT_EQ(planned.log_lines, QStringList({"interlaced (bottom field first): deinterlaced",
+                                              "pixels 16:11: squared to 1024x576",
+                                              "HDR (PQ) source: tone-mapped to SDR"}));
 
     // Without the filters the picture goes as it is, and the log says why.
     camcorder.color_transfer = "arib-std-b67";
-    const SourceCorrections lacking = plan_source_corrections(camcorder, std::set<QString>{"zscale"});
+    const SourceCorrections lacking =
+        plan_source_corrections(camcorder, std::set<QString>{"zscale"});
     EXPECT_EQ(lacking.filters, (SourceFilters{"", ",scale=1024:576,setsar=1"}));
     EXPECT_EQ(lacking.log_lines,
               QStringList({"interlaced (bottom field first): not deinterlaced, this FFmpeg has "

@@ -18,25 +18,15 @@
 #include "core/errors.h"
 #include "extract/output_naming.h"
 #include "ffmpeg_runtime/media_metadata.h"
+#include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
 namespace vistrel {
 namespace {
 
-class Runner : public ::testing::Test {
+class Runner : public testing::EngineFixture {
   protected:
-    QTemporaryDir dir;
-    OptionStore options;
-    ProgressChannel progress;
-    RunControl control;
-    EngineContext context{options,
-                          progress,
-                          control,
-                          testing::ffmpeg9_wrapper(),
-                          testing::ffprobe9_wrapper(),
-                          probe_runtime(testing::ffmpeg9_wrapper())};
-
     // The command for `video` with a fresh batch's names, its folder made.
     ExtractionCommand command_for(const QString& video, std::optional<double> interval,
                                   std::optional<double> in_sec = std::nullopt,
@@ -326,8 +316,9 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.selected_times, (std::vector<double>{-0.04, 4.2}));
     // The failure text's lines leave out the running account: progress and showinfo lines.
-    EXPECT_EQ(run.error_tail, QStringList({"[Parsed_select_0 @ 0x2] pts_time:1.5 from another filter",
-                                           "tail without line end"}));
+    EXPECT_EQ(run.error_tail,
+              QStringList({"[Parsed_select_0 @ 0x2] pts_time:1.5 from another filter",
+                           "tail without line end"}));
 
     const auto messages = progress.take_all();
     ASSERT_EQ(messages.size(), 4u);

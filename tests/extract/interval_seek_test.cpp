@@ -13,6 +13,7 @@
 
 #include "extract/output_naming.h"
 #include "ffmpeg_runtime/media_metadata.h"
+#include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
@@ -21,19 +22,8 @@ namespace {
 
 using Files = std::map<QString, QByteArray>;
 
-class IntervalSeek : public ::testing::Test {
+class IntervalSeek : public testing::EngineFixture {
   protected:
-    QTemporaryDir dir;
-    OptionStore options;
-    ProgressChannel progress;
-    RunControl control;
-    EngineContext context{options,
-                          progress,
-                          control,
-                          testing::ffmpeg9_wrapper(),
-                          testing::ffprobe9_wrapper(),
-                          probe_runtime(testing::ffmpeg9_wrapper())};
-
     void SetUp() override { options.set_text(Opt::output_format_var, "png"); }
 
     // A counter video: each frame shows its time; `keyframes` frames from one keyframe to the

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <thread>
 
+#include "support/case_names.h"
 #include "support/tools.h"
 
 namespace vistrel {
@@ -19,6 +22,11 @@ struct ShapeCase {
     std::optional<double> duration;
     std::optional<double> fps;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    const std::string_view json = c.json;
+    *os << json.substr(0, 120) << (json.size() > 120 ? "..." : "");
+}
 
 class MetadataShapes : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -68,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{DEEP_STREAM.c_str(), NONE, NONE},
         // Found by fuzzing: a rate too large for a double.
         ShapeCase{R"({"format":{"duration":"2"},"streams":[{"avg_frame_rate":"1e300/1e-300"}]})",
-                  2.0, NONE}));
+                  2.0, NONE}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) {
+        return testing::case_name(info.index, info.param.json);
+    });
 
 TEST(MetadataRead, RealVideosThroughTheWrapper) {
     RunControl control;
@@ -107,9 +118,9 @@ TEST(MetadataRead, ThePictureFactsThatDecideCorrections) {
     EXPECT_EQ(read.field_order, "tt");
     EXPECT_EQ(read.sample_aspect_ratio, "16:11");
     // Missing, of the wrong kind or out of range: nothing, and the rest still read.
-    const VideoMetadata odd = parse_video_metadata(QString::fromUtf8(
-        R"({"streams":[{"avg_frame_rate":"25/1","width":"704","height":-5,)"
-        R"("color_transfer":7,"sample_aspect_ratio":null}]})"));
+    const VideoMetadata odd = parse_video_metadata(
+        QString::fromUtf8(R"({"streams":[{"avg_frame_rate":"25/1","width":"704","height":-5,)"
+                          R"("color_transfer":7,"sample_aspect_ratio":null}]})"));
     EXPECT_EQ(odd.fps, 25.0);
     EXPECT_EQ(odd.width, 0);
     EXPECT_EQ(odd.height, 0);
@@ -143,12 +154,11 @@ TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
 TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
     RunControl control;
     QTemporaryDir dir;
-    const QString answer =
-        R"({"packets":[{"pts_time":"0.08","dts_time":"0.0","flags":"K_"},)"
-        R"({"pts_time":"0.04","dts_time":"0.04","flags":"__"},)"
-        R"({"pts_time":"2.08","dts_time":"2.0","flags":"K_"}],)"
-        R"("streams":[{"avg_frame_rate":"25/1"}],)"
-        R"("format":{"format_name":"mov,mp4","duration":"4.0"}})";
+    const QString answer = R"({"packets":[{"pts_time":"0.08","dts_time":"0.0","flags":"K_"},)"
+                           R"({"pts_time":"0.04","dts_time":"0.04","flags":"__"},)"
+                           R"({"pts_time":"2.08","dts_time":"2.0","flags":"K_"}],)"
+                           R"("streams":[{"avg_frame_rate":"25/1"}],)"
+                           R"("format":{"format_name":"mov,mp4","duration":"4.0"}})";
     const QString probe =
         make_scripted_tool(dir.path(), "ffprobe9", {{"other", {answer.toUtf8(), {}, 0}}});
     const VideoMetadata read = get_video_metadata(control, probe, "/any/video.mp4", 20);
