@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QThread>
@@ -405,6 +407,8 @@ void VistrelApp::start_processing() {
     set_progress(0);
     set_status(QStringLiteral("Starting..."));
     set_current_file(QStringLiteral("Preparing batch..."));
+    // On a small screen the progress and the log lie below the fold: a batch shows them.
+    w.scroll_area->ensureWidgetVisible(w.progress_group, 0, 0);
 
     queue_log(QStringLiteral("Batch started with %1 video(s).").arg(video_files_.size()));
     queue_log(ffmpeg_runtime_->version_text);

@@ -21,6 +21,7 @@
 #include "app/vistrel_app.h"
 #include "support/qt_printers.h"
 #include "support/recording_dialogs.h"
+#include "support/tools.h"
 
 namespace vistrel {
 namespace {
@@ -91,6 +92,34 @@ TEST(SmallScreen, EveryControlCanBeReachedAndTheFooterStaysInView) {
     const bool scrolls = w.scroll_area->verticalScrollBar()->maximum() > 0 ||
                          w.scroll_area->horizontalScrollBar()->maximum() > 0;
     EXPECT_EQ(scrolls, available.height() < 1120 || available.width() < 1736);
+}
+
+TEST(SmallScreen, StartingABatchBringsItsProgressIntoView) {
+    QTemporaryDir app_dir;
+    QTemporaryDir videos;
+    testing::install_ffmpeg9(app_dir.path());
+    testing::RecordingDialogs dialogs;
+    VistrelApp app(AppEnvironment{app_dir.path(), app_dir.path(), true}, dialogs);
+    MainWindow& w = app.window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QString clip = videos.filePath("clip.mp4");
+    testing::make_test_video(clip, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25",
+                                    "-pix_fmt", "yuv420p"});
+    app.add_paths({clip});
+    w.scroll_area->verticalScrollBar()->setValue(0);
+
+    w.start_button->click();
+    QApplication::processEvents();
+    QWidget* viewport = w.scroll_area->viewport();
+    for (const QWidget* shown : {static_cast<const QWidget*>(w.current_file_label),
+                                 static_cast<const QWidget*>(w.progress_bar),
+                                 static_cast<const QWidget*>(w.status_label)}) {
+        EXPECT_TRUE(viewport->rect().contains(rect_in(shown, viewport)))
+            << shown->metaObject()->className();
+    }
+    EXPECT_TRUE(viewport->rect().intersects(rect_in(w.log_text, viewport)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.is_processing(); }, 120000));
 }
 
 }  // namespace
