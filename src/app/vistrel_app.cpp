@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGroupBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -81,11 +81,11 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
     update_mode_ui();
     update_quality_ui();
 
-    // Single-shot and re-armed after each run, so a modal box inside a run holds the pump.
+    // Single-shot and re-armed after each run, so a modal box inside a run holds the pump; it
+    // runs only while a batch does, so an idle window never wakes for it.
     pump_timer_.setSingleShot(true);
     pump_timer_.setInterval(PROGRESS_PUMP_INTERVAL_MS);
     connect(&pump_timer_, &QTimer::timeout, this, &VistrelApp::process_progress_queue);
-    pump_timer_.start();
 
     w.set_close_handler([this] { on_close(); });
 }
@@ -341,7 +341,7 @@ void VistrelApp::process_progress_queue() {
         }
         apply_progress_message(message);
     }
-    if (!window_closed_) {
+    if (!window_closed_ && is_processing_) {
         pump_timer_.start();
     }
 }
@@ -409,6 +409,7 @@ void VistrelApp::start_processing() {
     set_current_file(QStringLiteral("Preparing batch..."));
     // On a small screen the progress and the log lie below the fold: a batch shows them.
     w.scroll_area->ensureWidgetVisible(w.progress_group, 0, 0);
+    pump_timer_.start();
 
     queue_log(QStringLiteral("Batch started with %1 video(s).").arg(video_files_.size()));
     queue_log(ffmpeg_runtime_->version_text);

@@ -44,6 +44,7 @@ class VistrelApp : public QObject {
     MainWindow& window() const { return *window_; }
     OptionStore& options() { return options_; }
     ProgressChannel& progress_queue() { return progress_queue_; }
+    bool progress_pump_running() const { return pump_timer_.isActive(); }
     const std::optional<QString>& ffmpeg_path() const { return ffmpeg_path_; }
     const std::optional<QString>& ffprobe_path() const { return ffprobe_path_; }
 

@@ -83,10 +83,14 @@ TEST_F(BatchWindow, ThreeVideosOneOfThemNotAVideo) {
                                     !w.mode_combo->isEnabled() && !w.interval_entry->isEnabled() &&
                                     !w.quality_percent_entry->isEnabled();
     };
+    EXPECT_FALSE(app->progress_pump_running());
     w.start_button->click();
     EXPECT_EQ(app->status_var(), "Starting...");
     EXPECT_TRUE(QFile::exists(app_dir.filePath("vistrel_settings.json")));
+    // The pump runs on its own while the batch does, and sleeps again at its end.
+    EXPECT_TRUE(app->progress_pump_running());
     const auto summary = wait_for_summary();
+    EXPECT_FALSE(app->progress_pump_running());
 
     EXPECT_EQ(summary.kind, "information");
     EXPECT_EQ(summary.title, "Finished");

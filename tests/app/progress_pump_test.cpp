@@ -67,10 +67,13 @@ TEST_F(ProgressPump, AManyLineSummaryInTheStatusLineOverlapsNothing) {
     EXPECT_EQ(w.status_label->height(), line);
 }
 
-TEST_F(ProgressPump, RunsOnItsOwnEvery120Milliseconds) {
-    app->queue_status(QStringLiteral("from the worker"));
-    EXPECT_EQ(app->status_var(), "Ready");
-    EXPECT_TRUE(QTest::qWaitFor([this] { return app->status_var() == "from the worker"; }, 2000));
+TEST_F(ProgressPump, SleepsWhileNoBatchRuns) {
+    // An idle window never wakes for the pump; a batch starts it (see the batch tests).
+    EXPECT_FALSE(app->progress_pump_running());
+    app->queue_status(QStringLiteral("posted while idle"));
+    app->process_progress_queue();
+    EXPECT_EQ(app->status_var(), "posted while idle");
+    EXPECT_FALSE(app->progress_pump_running());
 }
 
 TEST_F(ProgressPump, SummaryBoxHoldsTheFinishUntilItIsClosed) {
