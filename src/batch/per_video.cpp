@@ -65,12 +65,10 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
             queue_log(progress, text);
         }
     };
-    const auto review = [&](std::vector<ImageRecord> images,
-                            const std::vector<double>& selected_times) {
+    const auto review = [&](std::vector<ImageRecord> images) {
         result.images = static_cast<int>(images.size());
         result.records = std::move(images);
-        const ReviewInputs inputs{video_path, base_name,    result.records, arguments.interval,
-                                  start,      metadata.fps, file_name,      selected_times};
+        const ReviewInputs inputs{video_path, base_name, result.records, file_name};
         result.review = maybe_generate_contact_sheet(context, inputs);
         result.review.review_video = maybe_generate_review_video(context, inputs);
     };
@@ -82,7 +80,7 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
                                     .arg(file_name, QString::number(existing.size())));
             const ImageTiming timing{start, {}, arguments.interval, metadata.fps};
             result.reused = true;
-            review(records_by_position(existing, timing, options.text(Opt::extract_mode_var)), {});
+            review(records_by_position(existing, timing, options.text(Opt::extract_mode_var)));
             queue_progress(progress, share);
             report(QStringLiteral("%1: reused existing %2 files").arg(file_name, format_upper),
                    false);
@@ -142,8 +140,7 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
         }
         review(finalize_filenames(options, command.output_dir, command.base_name,
                                   command.output_format,
-                                  {start, run.selected_times, arguments.interval, metadata.fps}),
-               run.selected_times);
+                                  {start, run.selected_times, arguments.interval, metadata.fps}));
         queue_progress(progress, share);
         return result.images;
     };

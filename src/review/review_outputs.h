@@ -15,11 +15,7 @@ struct ReviewInputs {
     QString video_path;
     QString base_name;
     std::vector<ImageRecord> images;  // the final images with their times, sorted by name
-    std::optional<double> interval;
-    double start_time = 0;
-    std::optional<double> fps;
     QString file_name;
-    std::vector<double> selected_times;  // none on the reuse road
 };
 
 // The review outputs a video got, for the batch's report.

@@ -61,8 +61,8 @@ TEST(ReviewVideoList, ExactlyAsFFmpegsConcatFormatWants) {
                                                   root + sep + "clip_00-00-00-000.jpg'" + eol);
     EXPECT_EQ(review_concat_list({plain, quoted}, 12),
               "file '" + root + sep + "clip_00-00-00-000.jpg'" + eol + "duration 0.083333" + eol +
-                  "file '" + root + sep + "it'\\''s here.jpg'" + eol + "duration 0.083333" +
-                  eol + "file '" + root + sep + "it'\\''s here.jpg'" + eol);
+                  "file '" + root + sep + "it'\\''s here.jpg'" + eol + "duration 0.083333" + eol +
+                  "file '" + root + sep + "it'\\''s here.jpg'" + eol);
     EXPECT_TRUE(review_concat_list({plain}, 24).contains("duration 0.041667" + eol));
     // A line break would let the rest of the name become a directive of its own.
     EXPECT_THROW(review_concat_list({dir.filePath("a\nfile '/etc/passwd'.jpg")}, 8), PipelineError);
@@ -183,8 +183,7 @@ TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
     EngineContext context{options,      progress,    control, testing::ffmpeg9_wrapper(),
                           std::nullopt, std::nullopt};
     options.set_flag(Opt::generate_review_video_var, true);
-    ReviewInputs inputs{
-        dir.filePath("clip.mp4"), "clip", {}, std::nullopt, 0, std::nullopt, "clip.mp4", {}};
+    ReviewInputs inputs{dir.filePath("clip.mp4"), "clip", {}, "clip.mp4"};
     maybe_generate_review_video(context, inputs);
     EXPECT_EQ(logged(), QStringList({"clip.mp4: no final files available for review video"}));
 
