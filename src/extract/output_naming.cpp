@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "extract/extract_command.h"
 
 namespace vistrel {
 
@@ -42,7 +43,7 @@ double image_time(int n, const ImageTiming& timing, const QString& extract_mode)
         return timing.start_time + timing.selected_times[static_cast<std::size_t>(n - 1)];
     }
     if (extract_mode == QLatin1String("interval") && timing.interval) {
-        return timing.start_time + (n - 1) * *timing.interval;
+        return interval_image_time(*timing.interval, timing.start_time, n - 1);
     }
     if (timing.fps && *timing.fps > 0) {
         return timing.start_time + (n - 1) / *timing.fps;
