@@ -1,4 +1,4 @@
-// Option table, load rules and the thread-safe option store.
+// Option table, loading by kind and the thread-safe option store.
 #include "core/options.h"
 
 #include <mutex>
@@ -11,16 +11,13 @@ namespace vistrel {
 namespace {
 
 using K = OptionKind;
-using L = LoadRule;
 
-constexpr OptionSpec text_option(Opt id, std::string_view attribute, std::string_view key, L load,
-                                 std::string_view default_text) {
-    return {id, attribute, key, K::text, load, default_text, false};
+constexpr OptionSpec text_option(Opt id, std::string_view key, std::string_view default_text) {
+    return {id, key, K::text, default_text, false};
 }
 
-constexpr OptionSpec flag_option(Opt id, std::string_view attribute, std::string_view key,
-                                 bool default_flag) {
-    return {id, attribute, key, K::flag, L::truth_value, {}, default_flag};
+constexpr OptionSpec flag_option(Opt id, std::string_view key, bool default_flag) {
+    return {id, key, K::flag, {}, default_flag};
 }
 
 std::size_t index_of(Opt id) {
@@ -49,42 +46,29 @@ QString json_text(const nlohmann::json& value) {
 }  // namespace
 
 const std::array<OptionSpec, OPTION_COUNT> OPTION_TABLE = {{
-    text_option(Opt::extract_mode_var, "extract_mode_var", "extract_mode", L::as_stored,
-                "interval"),
-    text_option(Opt::scene_threshold_var, "scene_threshold_var", "scene_threshold", L::text_form,
-                "high"),
-    text_option(Opt::interval_var, "interval_var", "interval", L::text_form, "5"),
-    text_option(Opt::quality_percent_var, "quality_percent_var", "quality_percent", L::text_form,
-                "92"),
-    text_option(Opt::output_format_var, "output_format_var", "output_format", L::as_stored, "jpg"),
-    flag_option(Opt::use_gpu_var, "use_gpu_var", "use_gpu", true),
-    flag_option(Opt::timecode_names_var, "timecode_names_var", "timecode_names", true),
-    flag_option(Opt::frame_number_names_var, "frame_number_names_var", "frame_number_names", false),
-    flag_option(Opt::global_output_var, "global_output_var", "global_output", false),
-    text_option(Opt::global_output_path_var, "global_output_path_var", "global_output_path",
-                L::as_stored, ""),
-    flag_option(Opt::bypass_existing_var, "bypass_existing_var", "bypass_existing", false),
-    flag_option(Opt::generate_contact_sheet_var, "generate_contact_sheet_var",
-                "generate_contact_sheet", false),
-    flag_option(Opt::contact_sheet_pdf_var, "contact_sheet_pdf_var", "contact_sheet_pdf", false),
-    flag_option(Opt::contact_sheet_timecode_var, "contact_sheet_timecode_var",
-                "contact_sheet_timecode", true),
-    flag_option(Opt::contact_sheet_caption_var, "contact_sheet_caption_var",
-                "contact_sheet_caption", false),
-    text_option(Opt::contact_sheet_size_var, "contact_sheet_size_var", "contact_sheet_size",
-                L::text_form, "medium"),
-    text_option(Opt::contact_sheet_custom_width_var, "contact_sheet_custom_width_var",
-                "contact_sheet_custom_width", L::text_form, "2400"),
-    flag_option(Opt::generate_review_video_var, "generate_review_video_var",
-                "generate_review_video", false),
-    text_option(Opt::review_video_width_var, "review_video_width_var", "review_video_width",
-                L::text_form, "1280"),
-    text_option(Opt::review_video_fps_var, "review_video_fps_var", "review_video_fps", L::text_form,
-                "8"),
-    text_option(Opt::review_video_crop_mode_var, "review_video_crop_mode_var",
-                "review_video_crop_mode", L::text_form, "center"),
-    text_option(Opt::in_var, "in_var", "in_time", L::as_stored, ""),
-    text_option(Opt::out_var, "out_var", "out_time", L::as_stored, ""),
+    text_option(Opt::extract_mode_var, "extract_mode", "interval"),
+    text_option(Opt::scene_threshold_var, "scene_threshold", "high"),
+    text_option(Opt::interval_var, "interval", "5"),
+    text_option(Opt::quality_percent_var, "quality_percent", "92"),
+    text_option(Opt::output_format_var, "output_format", "jpg"),
+    flag_option(Opt::use_gpu_var, "use_gpu", true),
+    flag_option(Opt::timecode_names_var, "timecode_names", true),
+    flag_option(Opt::frame_number_names_var, "frame_number_names", false),
+    flag_option(Opt::global_output_var, "global_output", false),
+    text_option(Opt::global_output_path_var, "global_output_path", ""),
+    flag_option(Opt::bypass_existing_var, "bypass_existing", false),
+    flag_option(Opt::generate_contact_sheet_var, "generate_contact_sheet", false),
+    flag_option(Opt::contact_sheet_pdf_var, "contact_sheet_pdf", false),
+    flag_option(Opt::contact_sheet_timecode_var, "contact_sheet_timecode", true),
+    flag_option(Opt::contact_sheet_caption_var, "contact_sheet_caption", false),
+    text_option(Opt::contact_sheet_size_var, "contact_sheet_size", "medium"),
+    text_option(Opt::contact_sheet_custom_width_var, "contact_sheet_custom_width", "2400"),
+    flag_option(Opt::generate_review_video_var, "generate_review_video", false),
+    text_option(Opt::review_video_width_var, "review_video_width", "1280"),
+    text_option(Opt::review_video_fps_var, "review_video_fps", "8"),
+    text_option(Opt::review_video_crop_mode_var, "review_video_crop_mode", "center"),
+    text_option(Opt::in_var, "in_time", ""),
+    text_option(Opt::out_var, "out_time", ""),
 }};
 
 const OptionSpec& option_spec(Opt id) {
@@ -185,7 +169,7 @@ OptionStore::OptionStore(const nlohmann::json& saved, QObject* parent) : QObject
         const std::size_t i = index_of(spec.id);
         const auto found = saved.is_object() ? saved.find(std::string(spec.key)) : saved.end();
         const bool present = saved.is_object() && found != saved.end();
-        if (spec.load == LoadRule::truth_value) {
+        if (spec.kind == OptionKind::flag) {
             flags_[i] = present ? load_truth_value(*found) : spec.default_flag;
             continue;
         }

@@ -13,7 +13,7 @@
 
 namespace vistrel {
 
-// Named after the option attributes; the order is the settings file's order.
+// Named as the window's option variables are; the order is the settings file's order.
 enum class Opt {
     extract_mode_var,
     scene_threshold_var,
@@ -44,15 +44,12 @@ inline constexpr std::size_t OPTION_COUNT = 23;
 
 enum class OptionKind { text, flag };
 
-// How a value found in the settings file becomes the option's value.
-enum class LoadRule { as_stored, text_form, truth_value };
-
+// A value found in the settings file becomes a text option's text (numbers in their shortest
+// form) or a flag option's truth value, by the option's kind.
 struct OptionSpec {
     Opt id;
-    std::string_view attribute;
     std::string_view key;
     OptionKind kind;
-    LoadRule load;
     std::string_view default_text;  // text options
     bool default_flag;              // flag options
 };

@@ -23,7 +23,7 @@ void PrintTo(const LoadCase& c, std::ostream* os) {
 
 class OptionLoading : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(OptionLoading, ConvertsStoredValueByItsLoadRule) {
+TEST_P(OptionLoading, ConvertsStoredValueByItsKind) {
     const LoadCase& c = GetParam();
     json saved = json::object();
     saved[c.key] = json::parse(c.stored_json);
