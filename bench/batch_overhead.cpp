@@ -19,11 +19,11 @@ int main(int argc, char* argv[]) {
     }
     vistrel::OptionStore options;
     options.set_flag(vistrel::Opt::use_gpu_var, false);
-    vistrel::ProgressChannel progress;
+    vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     const QString ffmpeg = QString::fromLocal8Bit(argv[1]);
     const vistrel::EngineContext context{options,
-                                         progress,
+                                         events,
                                          control,
                                          ffmpeg,
                                          QString::fromLocal8Bit(argv[2]),
@@ -36,13 +36,9 @@ int main(int argc, char* argv[]) {
     videos.add(clips);
     QElapsedTimer clock;
     clock.start();
-    vistrel::process_batch(context, videos, {5.0, 92, {}, {}});
+    const vistrel::BatchReport report = vistrel::process_batch(context, videos, {5.0, 92, {}, {}});
     std::printf("batch_s %.3f\n", clock.nsecsElapsed() / 1e9);
-    for (const auto& message : progress.take_all()) {
-        if (message.action == QLatin1String("done_message")) {
-            std::printf("summary %s\n", qPrintable(QString(message.message).replace('\n', ' ')));
-        }
-    }
+    std::printf("summary %s\n", qPrintable(QString(report.summary).replace('\n', ' ')));
     for (const QString& clip : clips) {
         const QString folder = vistrel::output_folder_name(vistrel::video_base_name(clip));
         QDir(QFileInfo(clip).dir().filePath(folder)).removeRecursively();

@@ -31,11 +31,11 @@ double cpu_seconds(int who) {
 
 int runner_cpu(const QString& clip) {
     vistrel::OptionStore options;
-    vistrel::ProgressChannel progress;
+    vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     const QString ffmpeg = QStringLiteral("/usr/bin/ffmpeg");
     const vistrel::EngineContext context{
-        options, progress, control, ffmpeg, QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
+        options, events, control, ffmpeg, QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
     const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
     vistrel::BatchOutputNames names;
     const vistrel::OutputNaming naming = names.assign(options, clip);
@@ -49,7 +49,7 @@ int runner_cpu(const QString& clip) {
     const double runner = cpu_seconds(RUSAGE_SELF) - self_before;
     const double ffmpeg_cpu = cpu_seconds(RUSAGE_CHILDREN) - children_before;
     std::printf("exit_code %d\n", run.exit_code);
-    std::printf("progress_messages %zu\n", progress.take_all().size());
+    std::printf("progress_events %zu\n", events.take_all().size());
     std::printf("runner_cpu_s %.4f\n", runner);
     std::printf("ffmpeg_cpu_s %.4f\n", ffmpeg_cpu);
     QDir(command.output_dir).removeRecursively();

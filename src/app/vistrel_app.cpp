@@ -17,7 +17,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -25,8 +24,6 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/option_binding.h"
-#include "batch/batch_walk.h"
-#include "batch/start_checks.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/settings_file.h"
@@ -84,18 +81,13 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
     // Single-shot and re-armed after each run, so a modal box inside a run holds the pump; it
     // runs only while a batch does, so an idle window never wakes for it.
     pump_timer_.setSingleShot(true);
-    pump_timer_.setInterval(PROGRESS_PUMP_INTERVAL_MS);
-    connect(&pump_timer_, &QTimer::timeout, this, &VistrelApp::process_progress_queue);
+    pump_timer_.setInterval(DRAIN_PERIOD);
+    connect(&pump_timer_, &QTimer::timeout, this, &VistrelApp::render_batch_events);
 
     w.set_close_handler([this] { on_close(); });
 }
 
-VistrelApp::~VistrelApp() {
-    if (worker_.joinable()) {
-        run_control_.request_cancel();
-        worker_.join();
-    }
-}
+VistrelApp::~VistrelApp() = default;
 
 void VistrelApp::connect_handlers() {
     MainWindow& w = *window_;
@@ -330,48 +322,58 @@ void VistrelApp::clear_list() {
     set_status(QStringLiteral("File list cleared."));
 }
 
-void VistrelApp::process_progress_queue() {
+void VistrelApp::render_batch_events() {
     if (window_closed_) {
         return;
     }
-    for (const ProgressMessage& message : progress_queue_.take_all()) {
+    for (const BatchEvent& event : session_.events().take_all()) {
         // A box closed after the window went away: the rest is discarded.
         if (window_closed_) {
             return;
         }
-        apply_progress_message(message);
+        apply(event);
     }
     if (!window_closed_ && is_processing_) {
         pump_timer_.start();
     }
 }
 
-void VistrelApp::apply_progress_message(const ProgressMessage& message) {
-    const QString& action = message.action;
-    const QString* text = std::get_if<QString>(&message.value);
-    if (action == QLatin1String("progress")) {
-        if (const double* percent = std::get_if<double>(&message.value)) {
-            set_progress(*percent);
+void VistrelApp::apply(const BatchEvent& event) {
+    if (const auto* progress = std::get_if<ProgressEvent>(&event)) {
+        set_progress(progress->percent);
+        if (!progress->status.isEmpty()) {
+            set_status(progress->status);
         }
-    } else if (action == QLatin1String("status")) {
-        if (text) {
-            set_status(*text);
+    } else if (const auto* status = std::get_if<StatusEvent>(&event)) {
+        set_status(status->text);
+        if (status->logged) {
+            append_log(status->text);
         }
-    } else if (action == QLatin1String("current_file")) {
-        if (text) {
-            set_current_file(*text);
-        }
-    } else if (action == QLatin1String("log")) {
-        if (text) {
-            append_log(*text);
-        }
-    } else if (action == QLatin1String("done_message")) {
-        append_log(message.message);
-        dialogs_.information(window_.get(), message.title, message.message);
-    } else if (action == QLatin1String("error_message")) {
-        append_log(message.message);
-        dialogs_.error(window_.get(), message.title, message.message);
-    } else if (action == QLatin1String("finish")) {
+    } else if (const auto* log = std::get_if<LogEvent>(&event)) {
+        append_log(log->text);
+    } else if (const auto* started = std::get_if<VideoStartedEvent>(&event)) {
+        set_current_file(video_started_text(*started));
+    } else if (const auto* finished = std::get_if<BatchFinishedEvent>(&event)) {
+        apply_end(finished->report);
+    }
+}
+
+void VistrelApp::apply_end(const BatchReport& report) {
+    if (report.error) {
+        set_status(QStringLiteral("Error: %1").arg(*report.error));
+        append_log(*report.error);
+        dialogs_.error(window_.get(), QStringLiteral("Error"), *report.error);
+    } else {
+        set_status(report.summary);
+        set_current_file(report.cancelled ? QStringLiteral("Batch cancelled")
+                                          : QStringLiteral("Batch completed"));
+        append_log(report.summary);
+        dialogs_.information(window_.get(),
+                             report.cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Finished"),
+                             report.summary);
+    }
+    // The box above held this until it was closed; a window gone meanwhile takes nothing more.
+    if (!window_closed_) {
         finish_processing();
     }
 }
@@ -380,8 +382,9 @@ void VistrelApp::start_processing() {
     if (is_processing_) {
         return;
     }
-    const StartDecision decision =
-        check_start({ffmpeg_path_, ffprobe_path_, probe_runtime, options_, video_files_.size()});
+    run_control_.clear_cancel();
+    const StartDecision decision = session_.start({options_, video_files_, ffmpeg_path_,
+                                                   ffprobe_path_, environment_.app_dir});
     if (decision.runtime) {
         ffmpeg_runtime_ = decision.runtime;
     }
@@ -395,9 +398,9 @@ void VistrelApp::start_processing() {
         return;
     }
 
+    // The worker has begun; what it posts is rendered once the pump first runs, after this.
     persist_settings();
     is_processing_ = true;
-    run_control_.clear_cancel();
     MainWindow& w = *window_;
     w.start_button->setEnabled(false);
     w.cancel_button->setEnabled(true);
@@ -410,28 +413,6 @@ void VistrelApp::start_processing() {
     // On a small screen the progress and the log lie below the fold: a batch shows them.
     w.scroll_area->ensureWidgetVisible(w.progress_group, 0, 0);
     pump_timer_.start();
-
-    queue_log(QStringLiteral("Batch started with %1 video(s).").arg(video_files_.size()));
-    queue_log(ffmpeg_runtime_->version_text);
-    if (options_.flag(Opt::use_gpu_var)) {
-        const QStringList methods(ffmpeg_runtime_->hwaccels.cbegin(),
-                                  ffmpeg_runtime_->hwaccels.cend());
-        queue_log(QStringLiteral("FFmpeg 9 hardware APIs: %1")
-                      .arg(methods.isEmpty() ? QStringLiteral("none")
-                                             : methods.join(QStringLiteral(", "))));
-    }
-
-    if (worker_.joinable()) {
-        worker_.join();  // the previous batch's worker ended with its "finish"
-    }
-    worker_running_ = true;
-    worker_ = WorkerThread(
-        [this, arguments = decision.arguments,
-         context = EngineContext{options_, progress_queue_, run_control_, ffmpeg_path_,
-                                 ffprobe_path_, ffmpeg_runtime_, environment_.app_dir}] {
-            process_batch(context, video_files_, arguments);
-            worker_running_ = false;
-        });
 }
 
 void VistrelApp::cancel_processing() {
@@ -443,18 +424,15 @@ void VistrelApp::cancel_processing() {
 }
 
 bool VistrelApp::stop_batch_for_exit(std::chrono::milliseconds grace) {
-    if (!worker_.joinable()) {
+    if (!session_.running()) {
+        session_.join();
         return true;
     }
     run_control_.request_exit();
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (worker_running_ && std::chrono::steady_clock::now() < deadline) {
-        QThread::msleep(10);
-    }
-    if (worker_running_) {
+    if (!session_.wait(grace)) {
         return false;
     }
-    worker_.join();
+    session_.join();
     return true;
 }
 
@@ -479,9 +457,7 @@ std::vector<VistrelApp::BatchLock> VistrelApp::batch_locks() {
 void VistrelApp::finish_processing() {
     MainWindow& w = *window_;
     is_processing_ = false;
-    if (worker_.joinable()) {
-        worker_.join();  // it posted "finish" as its last act
-    }
+    session_.join();  // the batch's end was the worker's last event
     w.start_button->setEnabled(true);
     w.cancel_button->setEnabled(false);
     for (const BatchLock& lock : batch_locks()) {

@@ -14,11 +14,10 @@ class QMimeData;
 #include <optional>
 #include <vector>
 
+#include "batch/batch_session.h"
 #include "core/options.h"
-#include "core/progress_channel.h"
 #include "core/run_control.h"
 #include "core/video_list.h"
-#include "core/worker_thread.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 
 namespace vistrel {
@@ -33,8 +32,6 @@ struct AppEnvironment {
     bool drop_available = true;
 };
 
-inline constexpr int PROGRESS_PUMP_INTERVAL_MS = 120;
-
 class VistrelApp : public QObject {
     Q_OBJECT
   public:
@@ -43,7 +40,8 @@ class VistrelApp : public QObject {
 
     MainWindow& window() const { return *window_; }
     OptionStore& options() { return options_; }
-    ProgressChannel& progress_queue() { return progress_queue_; }
+    // Where the batch's events arrive; tests post to it as the worker would.
+    BatchChannel& batch_events() { return session_.events(); }
     bool progress_pump_running() const { return pump_timer_.isActive(); }
     const std::optional<QString>& ffmpeg_path() const { return ffmpeg_path_; }
     const std::optional<QString>& ffprobe_path() const { return ffprobe_path_; }
@@ -75,14 +73,8 @@ class VistrelApp : public QObject {
     void show_about();
     void open_paypal();
 
-    // Progress channel: posting from any thread, draining on the window thread.
-    void queue_progress(double percent) { vistrel::queue_progress(progress_queue_, percent); }
-    void queue_status(const QString& text) { vistrel::queue_status(progress_queue_, text); }
-    void queue_current_file(const QString& text) {
-        vistrel::queue_current_file(progress_queue_, text);
-    }
-    void queue_log(const QString& text) { vistrel::queue_log(progress_queue_, text); }
-    void process_progress_queue();
+    // Renders the batch's events that came, on the window thread.
+    void render_batch_events();
 
     // The video list.
     VideoList& video_files() { return video_files_; }
@@ -116,17 +108,16 @@ class VistrelApp : public QObject {
     std::vector<BatchLock> batch_locks();
 
     void connect_handlers();
-    void apply_progress_message(const ProgressMessage& message);
+    void apply(const BatchEvent& event);
+    void apply_end(const BatchReport& report);
 
     AppEnvironment environment_;
     Dialogs& dialogs_;
     OptionStore options_;
-    ProgressChannel progress_queue_;
     VideoList video_files_;
     RunControl run_control_;
+    BatchSession session_{run_control_};  // after what its worker reads, so it ends first
     std::optional<FFmpegRuntime> ffmpeg_runtime_;
-    WorkerThread worker_;
-    std::atomic<bool> worker_running_{false};
     bool is_processing_ = false;
     std::optional<QString> ffmpeg_path_;
     std::optional<QString> ffprobe_path_;

@@ -4,26 +4,46 @@
 #include <QFileInfo>
 
 #include "core/errors.h"
+#include "review/manifest.h"
 
 namespace vistrel {
 
+namespace {
+
+bool takes(const BatchScope& scope, qsizetype position) {
+    return !scope.takes || scope.takes(position);
+}
+
+bool has_images(VideoReport::Outcome outcome) {
+    return outcome == VideoReport::Outcome::done || outcome == VideoReport::Outcome::reused;
+}
+
+}  // namespace
+
+int taken_count(const VideoList& videos, const BatchScope& scope) {
+    int total = 0;
+    for (qsizetype position = 0; position < videos.size(); ++position) {
+        total += takes(scope, position) ? 1 : 0;
+    }
+    return total;
+}
+
 BatchReport process_batch(const EngineContext& context, const VideoList& videos,
-                          const BatchArguments& arguments, const BatchHooks& hooks) {
-    ProgressChannel& progress = context.progress;
-    const auto takes = [&](qsizetype position) { return !hooks.takes || hooks.takes(position); };
-    const auto finished = [&](const VideoReport& report) {
-        if (hooks.video_finished) {
-            hooks.video_finished(report);
-        }
-    };
+                          const BatchArguments& arguments, const BatchScope& scope) {
+    EngineEvents& events = context.events;
     BatchReport batch;
     try {
-        int total = 0;
-        for (qsizetype position = 0; position < videos.size(); ++position) {
-            total += takes(position) ? 1 : 0;
-        }
+        const int total = taken_count(videos, scope);
         const QString format = context.options.text(Opt::output_format_var).toUpper();
         QStringList failures;
+        const auto fail = [&](VideoReport& report, const QString& failure) {
+            report.outcome = VideoReport::Outcome::failed;
+            report.failure = failure;
+            const QString line =
+                QStringLiteral("%1: %2").arg(QFileInfo(report.path).fileName(), failure);
+            failures << line;
+            post_log(events, line);
+        };
         int taken = 0;
         qsizetype position = -1;
         std::optional<quint64> previous;
@@ -31,7 +51,7 @@ BatchReport process_batch(const EngineContext& context, const VideoList& videos,
         while (const auto entry = videos.next_after(previous)) {
             previous = entry->id;
             ++position;
-            if (!takes(position)) {
+            if (!takes(scope, position)) {
                 // Claims its folder as a batch over the whole list would; a problem with the
                 // global folder is reported by the videos taken.
                 try {
@@ -43,9 +63,6 @@ BatchReport process_batch(const EngineContext& context, const VideoList& videos,
             VideoReport report;
             report.path = entry->path;
             if (context.run_control.cancel_requested()) {
-                if (!hooks.takes) {
-                    break;  // the window's list may still change: the rest is not reported
-                }
                 batch.videos.push_back(std::move(report));  // not started
                 continue;
             }
@@ -60,23 +77,26 @@ BatchReport process_batch(const EngineContext& context, const VideoList& videos,
                     batch.saved += report.result.images;
                 }
             } catch (const std::exception& error) {
-                report.outcome = VideoReport::Outcome::failed;
-                report.failure = QString::fromUtf8(error.what());
-                const QString failure =
-                    QStringLiteral("%1: %2").arg(QFileInfo(entry->path).fileName(), report.failure);
-                failures << failure;
-                queue_log(progress, failure);
+                fail(report, QString::fromUtf8(error.what()));
             }
-            finished(report);
+            if (scope.manifest && has_images(report.outcome)) {
+                const OutputNaming& naming = report.result.naming;
+                try {
+                    report.result.review.manifest =
+                        write_manifest(naming.output_dir, naming.base_name, report.result.records);
+                } catch (const PipelineError& error) {
+                    fail(report, error.message());  // its images stay, and count as saved
+                }
+            }
+            if (scope.video_finished) {
+                scope.video_finished(report);
+            }
             batch.videos.push_back(std::move(report));
         }
         batch.cancelled = context.run_control.cancel_requested();
         if (batch.cancelled) {
             batch.summary = QStringLiteral("Cancelled. Saved %1 %2 file(s) before stopping.")
                                 .arg(QString::number(batch.saved), format);
-            queue_status(progress, batch.summary);
-            queue_current_file(progress, QStringLiteral("Batch cancelled"));
-            queue_done_message(progress, QStringLiteral("Cancelled"), batch.summary);
         } else {
             batch.summary = QStringLiteral("Done. Saved %1 %2 file(s) from %3 video(s).")
                                 .arg(QString::number(batch.saved), format, QString::number(total));
@@ -84,17 +104,10 @@ BatchReport process_batch(const EngineContext& context, const VideoList& videos,
                 batch.summary +=
                     QStringLiteral("\n\nFailures:\n") + failures.join(QLatin1Char('\n'));
             }
-            queue_status(progress, batch.summary);
-            queue_current_file(progress, QStringLiteral("Batch completed"));
-            queue_done_message(progress, QStringLiteral("Finished"), batch.summary);
         }
     } catch (const std::exception& error) {
-        const QString text = QString::fromUtf8(error.what());
-        batch.error = text;
-        queue_status(progress, QStringLiteral("Error: %1").arg(text));
-        queue_error_message(progress, QStringLiteral("Error"), text);
+        batch.error = QString::fromUtf8(error.what());
     }
-    queue_finish(progress);
     return batch;
 }
 

@@ -1,5 +1,5 @@
-// The worker's body: every listed video in turn, failures collected, then the summary and
-// "finish" on the progress channel.
+// The worker's body: every listed video in turn, failures collected, the batch's report at the
+// end.
 #pragma once
 
 #include <QString>
@@ -18,28 +18,35 @@ struct VideoReport {
     enum class Outcome { done, reused, failed, cancelled, not_started };
     QString path;
     Outcome outcome = Outcome::not_started;
-    VideoResult result;  // images, folder, records and review outputs as far as they came
+    VideoResult result;  // images, folder, records and outputs as far as they came
     QString failure;     // the failure's text, as the summary gives it after the file name
 };
 
 struct BatchReport {
-    std::vector<VideoReport> videos;  // the videos the batch took, in list order
-    long long saved = 0;
+    std::vector<VideoReport> videos;  // the videos the batch takes, in list order
+    long long saved = 0;              // the images on disk, a failed video's included
     bool cancelled = false;
     std::optional<QString> error;  // a failure of the batch itself, not of one video
     QString summary;               // the "Done. ..." or "Cancelled. ..." text
 };
 
-struct BatchHooks {
+// What a caller asks of the batch beyond the options: which videos, which extra outputs, and
+// who hears of each video's end.
+struct BatchScope {
     // Which videos this batch takes, by position in the list as it stood at the start; every
     // video when unset. The videos passed over still claim their output folders, so the names
     // match those of a batch over the whole list.
     std::function<bool(qsizetype position)> takes;
+    // Each video's manifest beside its images; one that cannot be written fails its video.
+    bool manifest = false;
     // Called on the worker thread as each taken video ends, whatever its outcome.
     std::function<void(const VideoReport&)> video_finished;
 };
 
+// The videos a batch over `videos` takes.
+int taken_count(const VideoList& videos, const BatchScope& scope);
+
 BatchReport process_batch(const EngineContext& context, const VideoList& videos,
-                          const BatchArguments& arguments, const BatchHooks& hooks = {});
+                          const BatchArguments& arguments, const BatchScope& scope = {});
 
 }  // namespace vistrel

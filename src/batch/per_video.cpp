@@ -44,7 +44,7 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
                        const VideoMetadata& metadata, VideoResult& result) {
     const OutputNaming& naming = result.naming;
     const OptionStore& options = context.options;
-    ProgressChannel& progress = context.progress;
+    EngineEvents& events = context.events;
 
     const double start = arguments.in_sec.value_or(0.0);
     std::optional<double> span;
@@ -59,12 +59,6 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
     const QString& base_name = naming.base_name;
     const QString format_upper = format.toUpper();
     const double share = static_cast<double>(file_index) / total_files * 100.0;
-    const auto report = [&](const QString& text, bool also_log) {
-        queue_status(progress, text);
-        if (also_log) {
-            queue_log(progress, text);
-        }
-    };
     const auto review = [&](std::vector<ImageRecord> images) {
         result.images = static_cast<int>(images.size());
         result.records = std::move(images);
@@ -76,14 +70,14 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
     if (options.flag(Opt::bypass_existing_var)) {
         const QStringList existing = get_existing_final_files(output_dir, format);
         if (!existing.isEmpty()) {
-            queue_log(progress, QStringLiteral("%1: reusing %2 existing extracted file(s)")
+            post_log(events, QStringLiteral("%1: reusing %2 existing extracted file(s)")
                                     .arg(file_name, QString::number(existing.size())));
             const ImageTiming timing{start, {}, arguments.interval, metadata.fps};
             result.reused = true;
             review(records_by_position(existing, timing, options.text(Opt::extract_mode_var)));
-            queue_progress(progress, share);
-            report(QStringLiteral("%1: reused existing %2 files").arg(file_name, format_upper),
-                   false);
+            post_progress(events, share);
+            post_status(events,
+                        QStringLiteral("%1: reused existing %2 files").arg(file_name, format_upper));
             return;
         }
     }
@@ -95,7 +89,7 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
     }
     const SourceCorrections corrections = plan_source_corrections(metadata, filters);
     for (const QString& line : corrections.log_lines) {
-        queue_log(progress, QStringLiteral("%1: %2").arg(file_name, line));
+        post_log(events, QStringLiteral("%1: %2").arg(file_name, line));
     }
 
     const bool collect_times = mode_collects_frame_times(options.text(Opt::extract_mode_var));
@@ -115,7 +109,7 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
                                                            metadata.fps, metadata.duration);
             seeking = road.seeking;
             frames_on_grid = packets_on_frame_grid(sample, *metadata.fps);
-            queue_log(progress, QStringLiteral("%1: %2").arg(file_name, road.reason));
+            post_log(events, QStringLiteral("%1: %2").arg(file_name, road.reason));
         }
     }
     // Runs one attempt and, when it succeeded, names its images and makes the review outputs.
@@ -141,7 +135,7 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
         review(finalize_filenames(options, command.output_dir, command.base_name,
                                   command.output_format,
                                   {start, run.selected_times, arguments.interval, metadata.fps}));
-        queue_progress(progress, share);
+        post_progress(events, share);
         return result.images;
     };
 
@@ -149,27 +143,26 @@ void extract_one_video(const EngineContext& context, const QString& video_path,
     const bool gpu_attempted = options.flag(Opt::use_gpu_var);
     bool write_fault = false;
     if (gpu_attempted) {
-        report(QStringLiteral("%1: starting with GPU decode").arg(file_name), true);
+        post_logged_status(events, QStringLiteral("%1: starting with GPU decode").arg(file_name));
         if (const auto count = attempt(true, run)) {
             if (*count >= 0) {
-                report(QStringLiteral("%1: done with GPU, saved %2 %3 file(s)")
-                           .arg(file_name, QString::number(*count), format_upper),
-                       false);
+                post_status(events, QStringLiteral("%1: done with GPU, saved %2 %3 file(s)")
+                                        .arg(file_name, QString::number(*count), format_upper));
             }
             result.images = *count;
             return;
         }
         write_fault = output_fault_line(run.error_tail).has_value();
         if (!write_fault) {
-            report(QStringLiteral("%1: GPU failed, retrying on CPU").arg(file_name), true);
+            post_logged_status(events,
+                               QStringLiteral("%1: GPU failed, retrying on CPU").arg(file_name));
         }
     }
     if (!write_fault) {
         if (const auto count = attempt(false, run)) {
             if (*count >= 0) {
-                report(QStringLiteral("%1: done on CPU, saved %2 %3 file(s)")
-                           .arg(file_name, QString::number(*count), format_upper),
-                       false);
+                post_status(events, QStringLiteral("%1: done on CPU, saved %2 %3 file(s)")
+                                        .arg(file_name, QString::number(*count), format_upper));
             }
             result.images = *count;
             return;
@@ -208,7 +201,7 @@ VideoResult run_one_video(const EngineContext& context, const QString& video_pat
                           const BatchArguments& arguments, int file_index, int total_files,
                           BatchOutputNames& names) {
     const OptionStore& options = context.options;
-    ProgressChannel& progress = context.progress;
+    EngineEvents& events = context.events;
     // The keyframes of the start decide how a run that seeks aims; only the modes that collect
     // every frame's time never seek unless they start at In.
     std::optional<double> keyframe_seconds;
@@ -223,20 +216,18 @@ VideoResult run_one_video(const EngineContext& context, const QString& video_pat
         return result;
     }
     const QString file_name = QFileInfo(video_path).fileName();
-    queue_current_file(
-        progress, QStringLiteral("Processing %1/%2: %3")
-                      .arg(QString::number(file_index), QString::number(total_files), file_name));
+    events.post(VideoStartedEvent{file_index, total_files, file_name});
 
     result.naming = names.assign(options, video_path);
     const OutputNaming& naming = result.naming;
     const QString folder_name = QFileInfo(naming.output_dir).fileName();
     if (!naming.taken_folder.isEmpty()) {
-        queue_log(progress,
-                  QStringLiteral("%1: \"%2\" is used by an earlier video of this batch; saving to "
+        post_log(events,
+                 QStringLiteral("%1: \"%2\" is used by an earlier video of this batch; saving to "
                                  "\"%3\"")
                       .arg(file_name, naming.taken_folder, folder_name));
     } else if (naming.shortened) {
-        queue_log(progress, QStringLiteral("%1: name too long for the file system; saving to "
+        post_log(events, QStringLiteral("%1: name too long for the file system; saving to "
                                            "\"%2\"")
                                 .arg(file_name, folder_name));
     }

@@ -1,14 +1,9 @@
-// Command-line progress text, manifest and JSON report.
+// Command-line progress text and JSON report.
 #include "cli/cli_output.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <cmath>
-
-#include "core/errors.h"
-#include "core/number_text.h"
-#include "extract/time_values.h"
+#include <algorithm>
+#include <map>
 
 namespace vistrel {
 
@@ -22,23 +17,22 @@ QString clock_text(ProgressPrinter::Clock::duration elapsed) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The channel's fixed texts for a batch's end, which the summary already says.
-bool is_end_of_batch_file_text(const QString& text) {
-    return text == QLatin1String("Batch completed") || text == QLatin1String("Batch cancelled");
-}
-
 }  // namespace
 
-ProgressPrinter::ProgressPrinter(Style style, int total_videos,
-                                 std::function<void(const QString&)> write, int columns)
-    : style_(style), total_videos_(total_videos), write_(std::move(write)), columns_(columns) {}
+ProgressPrinter::ProgressPrinter(Style style, std::function<void(const QString&)> write,
+                                 int columns)
+    : style_(style), write_(std::move(write)), columns_(columns) {}
 
-void ProgressPrinter::print_line(const QString& text) {
+void ProgressPrinter::clear_status_line() {
     if (status_line_shown_) {
         write_(QStringLiteral("\r\x1b[K"));
         status_line_shown_ = false;
         status_line_dirty_ = true;
     }
+}
+
+void ProgressPrinter::print_line(const QString& text) {
+    clear_status_line();
     write_(text + QLatin1Char('\n'));
 }
 
@@ -48,117 +42,87 @@ void ProgressPrinter::line(const QString& text) {
     }
 }
 
-bool ProgressPrinter::at_video_end(double percent) const {
-    // A video's end is posted as exactly k / total * 100.
-    if (total_videos_ <= 0) {
-        return false;
+void ProgressPrinter::print_held_progress() {
+    if (held_progress_) {
+        print_line(*held_progress_);
+        held_progress_.reset();
+        last_progress_line_ = elapsed_;
     }
-    const double k = std::round(percent * total_videos_ / 100.0);
-    return static_cast<double>(k) / total_videos_ * 100.0 == percent;
 }
 
-void ProgressPrinter::print_held_status() {
-    if (!held_status_) {
-        return;
-    }
-    const QString text = *held_status_;
-    held_status_.reset();
-    if (status_follows_progress_) {
-        // FFmpeg's progress comes twice a second: a log file gets it every so often, and at
-        // each video's end.
-        const bool due = !last_progress_status_ ||
-                         elapsed_ - *last_progress_status_ >= PLAIN_PROGRESS_PERIOD ||
-                         (percent_ && at_video_end(*percent_));
-        if (!due) {
-            return;
-        }
-        last_progress_status_ = elapsed_;
-    }
-    print_line(text);
+QString batch_end_text(const BatchReport& report) {
+    return report.error ? QStringLiteral("Error: ") + *report.error : report.summary;
 }
 
-void ProgressPrinter::message(const ProgressMessage& message, Clock::duration elapsed) {
+void ProgressPrinter::render(const BatchEvent& event, Clock::duration elapsed) {
     elapsed_ = elapsed;
-    const QString& action = message.action;
-    const QString* text = std::get_if<QString>(&message.value);
-    const bool summary =
-        action == QLatin1String("done_message") || action == QLatin1String("error_message");
-    if (style_ == Style::quiet) {
-        if (summary) {
-            write_(message.message + QLatin1Char('\n'));
+    switch (style_) {
+        case Style::quiet:
+            if (const auto* end = std::get_if<BatchFinishedEvent>(&event)) {
+                const BatchReport& report = end->report;
+                write_((report.error ? *report.error : report.summary) + QLatin1Char('\n'));
+            }
+            return;
+        case Style::plain:
+            render_plain(event);
+            return;
+        case Style::terminal:
+            render_terminal(event);
+            return;
+    }
+}
+
+void ProgressPrinter::render_plain(const BatchEvent& event) {
+    if (const auto* progress = std::get_if<ProgressEvent>(&event)) {
+        if (progress->status.isEmpty()) {
+            return;
+        }
+        // FFmpeg's progress comes twice a second: a log file gets it every so often, and its
+        // latest before whatever comes next, a video's end above all.
+        held_progress_ = progress->status;
+        if (!last_progress_line_ || elapsed_ - *last_progress_line_ >= PLAIN_PROGRESS_PERIOD) {
+            print_held_progress();
         }
         return;
     }
-    if (style_ == Style::plain) {
-        if (action == QLatin1String("progress")) {
-            if (const double* percent = std::get_if<double>(&message.value)) {
-                percent_ = *percent;
-                progress_pending_ = true;
-            }
-            return;
-        }
-        if (action == QLatin1String("status") && text) {
-            print_held_status();
-            // Held one message: the batch's last status is its summary, printed once below.
-            held_status_ = *text;
-            status_follows_progress_ = progress_pending_;
-            progress_pending_ = false;
-            return;
-        }
-        if (summary) {
-            if (held_status_ && (*held_status_ == message.message ||
-                                 *held_status_ == QStringLiteral("Error: ") + message.message)) {
-                held_status_.reset();
-            }
-            print_held_status();
-            print_line(action == QLatin1String("error_message")
-                           ? QStringLiteral("Error: ") + message.message
-                           : message.message);
-            return;
-        }
-        if (action == QLatin1String("current_file") && text) {
-            if (is_end_of_batch_file_text(*text) || *text == current_file_) {
-                return;
-            }
-            print_held_status();
-            current_file_ = *text;
-            print_line(*text);
-            return;
-        }
-        if (action == QLatin1String("log") && text) {
-            print_held_status();
-            print_line(*text);
-        }
+    if (std::holds_alternative<VideoFinishedEvent>(event)) {
         return;
     }
-    // Terminal: log lines and the summary above one status line drawn in place.
-    if (action == QLatin1String("progress")) {
-        if (const double* percent = std::get_if<double>(&message.value)) {
-            percent_ = *percent;
+    print_held_progress();
+    if (const auto* status = std::get_if<StatusEvent>(&event)) {
+        print_line(status->text);
+    } else if (const auto* log = std::get_if<LogEvent>(&event)) {
+        print_line(log->text);
+    } else if (const auto* started = std::get_if<VideoStartedEvent>(&event)) {
+        print_line(video_started_text(*started));
+    } else if (const auto* end = std::get_if<BatchFinishedEvent>(&event)) {
+        print_line(batch_end_text(end->report));
+    }
+}
+
+void ProgressPrinter::render_terminal(const BatchEvent& event) {
+    // Log lines and the batch's end above one status line drawn in place; a status the log does
+    // not keep would only flicker past.
+    if (const auto* progress = std::get_if<ProgressEvent>(&event)) {
+        percent_ = progress->percent;
+    } else if (const auto* status = std::get_if<StatusEvent>(&event)) {
+        if (status->logged) {
+            print_line(status->text);
         }
-    } else if (action == QLatin1String("status") && text) {
-        status_ = *text;
-    } else if (action == QLatin1String("current_file") && text) {
-        if (!is_end_of_batch_file_text(*text)) {
-            current_file_ = *text;
-        }
-    } else if (action == QLatin1String("log") && text) {
-        print_line(*text);
-    } else if (summary) {
-        if (status_line_shown_) {
-            write_(QStringLiteral("\r\x1b[K"));
-            status_line_shown_ = false;
-        }
+    } else if (const auto* log = std::get_if<LogEvent>(&event)) {
+        print_line(log->text);
+    } else if (const auto* started = std::get_if<VideoStartedEvent>(&event)) {
+        current_file_ = video_started_text(*started);
+    } else if (const auto* end = std::get_if<BatchFinishedEvent>(&event)) {
+        print_line(batch_end_text(end->report));
         current_file_.clear();
-        write_((action == QLatin1String("error_message") ? QStringLiteral("Error: ") : QString()) +
-               message.message + QLatin1Char('\n'));
+        status_line_dirty_ = false;
         return;
     }
     status_line_dirty_ = true;
 }
 
 void ProgressPrinter::flush() {
-    // Plain style keeps its held status: the batch's last one is its summary, which comes next.
     if (style_ != Style::terminal || !status_line_dirty_ || current_file_.isEmpty()) {
         return;
     }
@@ -179,108 +143,54 @@ void ProgressPrinter::flush() {
     status_line_shown_ = true;
 }
 
-QString manifest_file_name(const QString& base_name) {
-    return base_name + QStringLiteral("_manifest.csv");
-}
-
-QByteArray manifest_text(const std::vector<ImageRecord>& images) {
-    // RFC 4180: fields with a comma, a quote or a line end are quoted, quotes doubled.
-    const auto field = [](const QString& value) {
-        QByteArray bytes = value.toUtf8();
-        if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
-            bytes.contains('\r')) {
-            bytes.replace("\"", "\"\"");
-            bytes = '"' + bytes + '"';
-        }
-        return bytes;
-    };
-    QByteArray text = "file_name,seconds,timecode,frame_number\r\n";
-    for (const ImageRecord& image : images) {
-        // Microseconds are more than any frame rate needs and keep binary noise out; whole
-        // seconds read as integers.
-        const double seconds = std::round(image.seconds * 1e6) / 1e6;
-        QByteArray seconds_text = QByteArray::fromStdString(shortest_double_text(seconds));
-        if (seconds_text.endsWith(".0")) {
-            seconds_text.chop(2);
-        }
-        text += field(QFileInfo(image.path).fileName()) + ',' + seconds_text + ',' +
-                seconds_to_hhmmss(image.seconds).toUtf8() + ',' +
-                QByteArray::number(image.frame_number) + "\r\n";
-    }
-    return text;
-}
-
-QString write_manifest(const QString& output_dir, const QString& base_name,
-                       const std::vector<ImageRecord>& images) {
-    const QString path = QDir(output_dir).filePath(manifest_file_name(base_name));
-    QSaveFile file(path);
-    const QByteArray text = manifest_text(images);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        throw PipelineError(QStringLiteral("Could not write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    }
-    return path;
-}
-
-nlohmann::ordered_json batch_report_json(const BatchReport& report,
-                                         const std::vector<CliVideoExtras>& extras) {
+nlohmann::ordered_json batch_report_json(const BatchReport& report) {
     using Outcome = VideoReport::Outcome;
     const auto native = [](const QString& path) {
         return QDir::toNativeSeparators(path).toStdString();
     };
+    const auto outcome_text = [](Outcome outcome) -> std::string {
+        switch (outcome) {
+            case Outcome::done:
+                return "done";
+            case Outcome::reused:
+                return "reused";
+            case Outcome::failed:
+                return "failed";
+            case Outcome::cancelled:
+                return "cancelled";
+            case Outcome::not_started:
+                break;
+        }
+        return "not_started";
+    };
     nlohmann::ordered_json videos = nlohmann::ordered_json::array();
     std::map<std::string, int> counts{
         {"done", 0}, {"reused", 0}, {"failed", 0}, {"cancelled", 0}, {"not_started", 0}};
-    for (std::size_t i = 0; i < report.videos.size(); ++i) {
-        const VideoReport& video = report.videos[i];
-        const CliVideoExtras extra = i < extras.size() ? extras[i] : CliVideoExtras{};
-        std::string outcome;
-        switch (video.outcome) {
-            case Outcome::done:
-                outcome = "done";
-                break;
-            case Outcome::reused:
-                outcome = "reused";
-                break;
-            case Outcome::failed:
-                outcome = "failed";
-                break;
-            case Outcome::cancelled:
-                outcome = "cancelled";
-                break;
-            case Outcome::not_started:
-                outcome = "not_started";
-                break;
-        }
-        QString failure = video.failure;
-        if (extra.manifest_failure) {
-            outcome = "failed";
-            failure = *extra.manifest_failure;
-        }
+    for (const VideoReport& video : report.videos) {
+        const std::string outcome = outcome_text(video.outcome);
         ++counts[outcome];
         nlohmann::ordered_json entry;
         entry["path"] = native(video.path);
         entry["outcome"] = outcome;
-        const bool has_images = video.outcome == Outcome::done || video.outcome == Outcome::reused;
-        entry["images"] = has_images ? video.result.images : 0;
-        if (has_images) {
+        // A video that failed after its images were saved (its manifest) still has them.
+        const int images = std::max(0, video.result.images);
+        entry["images"] = images;
+        if (images > 0 || video.outcome == Outcome::done || video.outcome == Outcome::reused) {
             entry["output_folder"] = native(video.result.naming.output_dir);
         }
-        const ReviewFiles& review = video.result.review;
-        if (review.contact_sheet) {
-            entry["contact_sheet"] = native(*review.contact_sheet);
+        const ReviewFiles& outputs = video.result.review;
+        const std::pair<const char*, const std::optional<QString>*> files[] = {
+            {"contact_sheet", &outputs.contact_sheet},
+            {"contact_sheet_pdf", &outputs.contact_sheet_pdf},
+            {"review_video", &outputs.review_video},
+            {"manifest", &outputs.manifest}};
+        for (const auto& [key, file] : files) {
+            if (*file) {
+                entry[key] = native(**file);
+            }
         }
-        if (review.contact_sheet_pdf) {
-            entry["contact_sheet_pdf"] = native(*review.contact_sheet_pdf);
-        }
-        if (review.review_video) {
-            entry["review_video"] = native(*review.review_video);
-        }
-        if (extra.manifest) {
-            entry["manifest"] = native(*extra.manifest);
-        }
-        if (!failure.isEmpty()) {
-            entry["failure"] = failure.toStdString();
+        if (!video.failure.isEmpty()) {
+            entry["failure"] = video.failure.toStdString();
         }
         videos.push_back(std::move(entry));
     }

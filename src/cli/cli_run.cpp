@@ -3,13 +3,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 
-#include "batch/batch_walk.h"
-#include "batch/start_checks.h"
+#include "batch/batch_session.h"
 #include "cli/cli_arguments.h"
 #include "cli/cli_output.h"
 #include "core/app_paths.h"
@@ -18,14 +15,10 @@
 #include "core/settings_file.h"
 #include "core/video_list.h"
 #include "core/video_paths.h"
-#include "core/worker_thread.h"
 
 namespace vistrel {
 
 namespace {
-
-// As often as the window drains the channel; the status line redraws no faster.
-constexpr std::chrono::milliseconds DRAIN_PERIOD{120};
 
 QString settings_keys() {
     QStringList keys;
@@ -105,112 +98,58 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
     }
     const int taken = static_cast<int>(std::count(members.begin(), members.end(), true));
 
-    const std::optional<QString> ffmpeg_path =
-        arguments.ffmpeg ? arguments.ffmpeg
-                         : find_ffmpeg(environment.app_dir, environment.working_dir);
-    const std::optional<QString> ffprobe_path =
-        arguments.ffprobe ? arguments.ffprobe
-                          : find_ffprobe(environment.app_dir, environment.working_dir);
-    const StartDecision decision =
-        check_start({ffmpeg_path, ffprobe_path, probe_runtime, options, listed.size()});
-    if (decision.problem) {
-        return refuse(decision.problem->title + QStringLiteral(": ") + decision.problem->message);
-    }
-
     const auto style = arguments.quiet        ? ProgressPrinter::Style::quiet
                        : environment.terminal ? ProgressPrinter::Style::terminal
                                               : ProgressPrinter::Style::plain;
-    ProgressPrinter printer(style, taken, environment.write_err, environment.columns);
+    ProgressPrinter printer(style, environment.write_err, environment.columns);
+    BatchScope scope;
+    scope.takes = [&members](qsizetype position) {
+        return position < static_cast<qsizetype>(members.size()) &&
+               members[static_cast<std::size_t>(position)];
+    };
+    scope.manifest = arguments.manifest;
+    const BatchSetup setup{
+        options,
+        videos,
+        arguments.ffmpeg ? arguments.ffmpeg
+                         : find_ffmpeg(environment.app_dir, environment.working_dir),
+        arguments.ffprobe ? arguments.ffprobe
+                          : find_ffprobe(environment.app_dir, environment.working_dir),
+        environment.app_dir,
+        scope};
+    // The batch on a worker thread, as in the window; this thread prints.
+    BatchSession session(run_control);
+    const StartDecision decision = session.start(setup);
+    if (decision.problem) {
+        return refuse(decision.problem->title + QStringLiteral(": ") + decision.problem->message);
+    }
     if (arguments.shard) {
+        // Printed now, before the batch's opening lines, which wait in the session's events.
         printer.line(QStringLiteral("Share %1/%2: %3 of %4 video(s).")
                          .arg(QString::number(arguments.shard->index),
                               QString::number(arguments.shard->count), QString::number(taken),
                               QString::number(listed.size())));
     }
-    printer.line(QStringLiteral("Batch started with %1 video(s).").arg(taken));
-    printer.line(decision.runtime->version_text);
-    if (options.flag(Opt::use_gpu_var)) {
-        const QStringList methods(decision.runtime->hwaccels.cbegin(),
-                                  decision.runtime->hwaccels.cend());
-        printer.line(QStringLiteral("FFmpeg 9 hardware APIs: %1")
-                         .arg(methods.isEmpty() ? QStringLiteral("none")
-                                                : methods.join(QStringLiteral(", "))));
-    }
-
-    // The batch on a worker thread, as in the window; this thread prints.
-    ProgressChannel channel;
-    const EngineContext context{options,      channel,          run_control,        ffmpeg_path,
-                                ffprobe_path, decision.runtime, environment.app_dir};
-    std::map<QString, CliVideoExtras> extras;  // the worker's until it ends
-    BatchHooks hooks;
-    hooks.takes = [&members](qsizetype position) {
-        return position < static_cast<qsizetype>(members.size()) &&
-               members[static_cast<std::size_t>(position)];
-    };
-    if (arguments.manifest) {
-        hooks.video_finished = [&](const VideoReport& video) {
-            if (video.outcome != VideoReport::Outcome::done &&
-                video.outcome != VideoReport::Outcome::reused) {
-                return;
-            }
-            CliVideoExtras& extra = extras[video.path];
-            try {
-                extra.manifest =
-                    write_manifest(video.result.naming.output_dir, video.result.naming.base_name,
-                                   video.result.records);
-            } catch (const PipelineError& error) {
-                extra.manifest_failure = error.message();
-                queue_log(channel, QStringLiteral("%1: %2").arg(QFileInfo(video.path).fileName(),
-                                                                error.message()));
-            }
-        };
-    }
-    BatchReport report;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool worker_done = false;
-    WorkerThread worker([&] {
-        BatchReport result = process_batch(context, videos, decision.arguments, hooks);
-        std::lock_guard lock(mutex);
-        report = std::move(result);
-        worker_done = true;
-        ended.notify_all();
-    });
     const auto started = std::chrono::steady_clock::now();
-    const auto drain = [&] {
-        for (const ProgressMessage& message : channel.take_all()) {
-            printer.message(message, std::chrono::steady_clock::now() - started);
+    BatchReport report;
+    for (bool ended = false; !ended;) {
+        ended = session.wait(DRAIN_PERIOD);
+        for (BatchEvent& event : session.events().take_all()) {
+            printer.render(event, std::chrono::steady_clock::now() - started);
+            if (auto* end = std::get_if<BatchFinishedEvent>(&event)) {
+                report = std::move(end->report);
+            }
         }
         printer.flush();
-    };
-    {
-        std::unique_lock lock(mutex);
-        while (!ended.wait_for(lock, DRAIN_PERIOD, [&] { return worker_done; })) {
-            lock.unlock();
-            drain();
-            lock.lock();
-        }
     }
-    worker.join();
-    drain();
+    session.join();
 
-    std::vector<CliVideoExtras> aligned;
     bool failed = report.error.has_value();
     for (const VideoReport& video : report.videos) {
-        const auto found = extras.find(video.path);
-        aligned.push_back(found == extras.end() ? CliVideoExtras{} : found->second);
-        failed = failed || video.outcome == VideoReport::Outcome::failed ||
-                 aligned.back().manifest_failure.has_value();
-    }
-    if (arguments.manifest && style == ProgressPrinter::Style::quiet) {
-        for (const CliVideoExtras& extra : aligned) {
-            if (extra.manifest_failure) {
-                err_line(*extra.manifest_failure);
-            }
-        }
+        failed = failed || video.outcome == VideoReport::Outcome::failed;
     }
     if (arguments.json) {
-        nlohmann::ordered_json document = batch_report_json(report, aligned);
+        nlohmann::ordered_json document = batch_report_json(report);
         if (arguments.shard) {
             document["shard"] = QStringLiteral("%1/%2")
                                     .arg(arguments.shard->index)

@@ -1,12 +1,12 @@
 // What the pipeline needs from the application, in one small object: options read at the moment
-// of use, the progress channel, cancel and the current child, the FFmpeg tools and their record.
+// of use, where its events go, cancel and the current child, the FFmpeg tools and their record.
 #pragma once
 
 #include <QString>
 #include <optional>
 
 #include "core/options.h"
-#include "core/progress_channel.h"
+#include "core/engine_events.h"
 #include "core/run_control.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 
@@ -14,7 +14,7 @@ namespace vistrel {
 
 struct EngineContext {
     const OptionStore& options;
-    ProgressChannel& progress;
+    EngineEvents& events;
     RunControl& run_control;
     std::optional<QString> ffmpeg_path;
     std::optional<QString> ffprobe_path;

@@ -85,8 +85,7 @@ RunResult run_ffmpeg_once(const EngineContext& context, const ExtractionCommand&
         }
         if (const auto report =
                 read_progress_line(line, filename, duration, file_index, total_files)) {
-            queue_progress(context.progress, report->percent);
-            queue_status(context.progress, report->status);
+            post_progress(context.events, report->percent, report->status);
         }
     };
     // Images an earlier stopped run of this name left would be named with this run's.

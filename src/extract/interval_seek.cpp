@@ -126,10 +126,9 @@ RunResult run_interval_by_seeking(const EngineContext& context, const ExtractReq
     }
     const auto progress = [&](long long done) {
         const double fraction = std::clamp(static_cast<double>(done) / images, 0.0, 1.0);
-        queue_progress(context.progress, (file_index - 1 + fraction) / total_files * 100.0);
-        queue_status(context.progress,
-                     QStringLiteral("%1: image %2 of %3")
-                         .arg(file_name, QString::number(done), QString::number(images)));
+        post_progress(context.events, (file_index - 1 + fraction) / total_files * 100.0,
+                      QStringLiteral("%1: image %2 of %3")
+                          .arg(file_name, QString::number(done), QString::number(images)));
     };
     static const QRegularExpression SHOWINFO_FRAME(QStringLiteral("Parsed_showinfo_\\d+ @ .* n:"));
     long long done = 0;

@@ -15,8 +15,8 @@ ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const Rev
         return {};
     }
     if (inputs.images.empty()) {
-        queue_log(
-            context.progress,
+        post_log(
+            context.events,
             inputs.file_name + QStringLiteral(": no final files available for contact sheet"));
         return {};
     }
@@ -28,20 +28,20 @@ ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const Rev
             options, previews.control(), context.ffmpeg_path, folder, inputs.base_name,
             build_contact_sheet_items(options, inputs.images));
         const QString suffix = files.pdf ? QStringLiteral(" with PDF") : QString();
-        queue_status(context.progress, inputs.file_name +
+        post_status(context.events, inputs.file_name +
                                            QStringLiteral(": contact sheet saved in destination "
                                                           "folder") +
                                            suffix);
-        queue_log(context.progress,
+        post_log(context.events,
                   QStringLiteral("Contact sheet: ") + QDir::toNativeSeparators(files.page));
         if (files.pdf) {
-            queue_log(context.progress,
+            post_log(context.events,
                       QStringLiteral("PDF: ") + QDir::toNativeSeparators(*files.pdf));
         }
-        return {files.page, files.pdf, std::nullopt};
+        return {files.page, files.pdf, std::nullopt, std::nullopt};
     } catch (const std::exception& error) {
-        queue_status(context.progress, inputs.file_name + QStringLiteral(": contact sheet failed"));
-        queue_log(context.progress, QStringLiteral("%1: contact sheet failed (%2)")
+        post_status(context.events, inputs.file_name + QStringLiteral(": contact sheet failed"));
+        post_log(context.events, QStringLiteral("%1: contact sheet failed (%2)")
                                         .arg(inputs.file_name, QString::fromUtf8(error.what())));
     }
     return {};
@@ -54,7 +54,7 @@ std::optional<QString> maybe_generate_review_video(const EngineContext& context,
         return std::nullopt;
     }
     if (inputs.images.empty()) {
-        queue_log(context.progress,
+        post_log(context.events,
                   inputs.file_name + QStringLiteral(": no final files available for review video"));
         return std::nullopt;
     }
@@ -66,17 +66,17 @@ std::optional<QString> maybe_generate_review_video(const EngineContext& context,
     }
     try {
         const QString output = generate_review_video(
-            options, context.progress, encoder.control(), context.ffmpeg_path,
+            options, context.events, encoder.control(), context.ffmpeg_path,
             context.ffmpeg_runtime, inputs.video_path, inputs.base_name, images, context.app_dir);
-        queue_status(
-            context.progress,
+        post_status(
+            context.events,
             inputs.file_name + QStringLiteral(": review video created next to source video"));
-        queue_log(context.progress,
+        post_log(context.events,
                   QStringLiteral("Review video: ") + QDir::toNativeSeparators(output));
         return output;
     } catch (const std::exception& error) {
-        queue_status(context.progress, inputs.file_name + QStringLiteral(": review video failed"));
-        queue_log(context.progress, QStringLiteral("%1: review video failed (%2)")
+        post_status(context.events, inputs.file_name + QStringLiteral(": review video failed"));
+        post_log(context.events, QStringLiteral("%1: review video failed (%2)")
                                         .arg(inputs.file_name, QString::fromUtf8(error.what())));
     }
     return std::nullopt;

@@ -18,11 +18,12 @@ struct ReviewInputs {
     QString file_name;
 };
 
-// The review outputs a video got, for the batch's report.
+// The outputs beside a video's images that it got, for the batch's report.
 struct ReviewFiles {
     std::optional<QString> contact_sheet;      // the page (JPEG, or PNG when JPEG failed)
     std::optional<QString> contact_sheet_pdf;  // when asked for and written
     std::optional<QString> review_video;
+    std::optional<QString> manifest;
 
     bool operator==(const ReviewFiles&) const = default;
 };

@@ -53,7 +53,7 @@ QString face_crop_x_text(QSize size, double face_centre_x) {
 }
 
 std::pair<QString, QString> build_vertical_review_filter(const OptionStore& options,
-                                                         ProgressChannel& progress,
+                                                         EngineEvents& events,
                                                          const QStringList& images,
                                                          const FaceDetector& detect) {
     const std::pair<QString, QString> centre{CENTRE_CROP, QStringLiteral("vertical_centercrop")};
@@ -62,13 +62,13 @@ std::pair<QString, QString> build_vertical_review_filter(const OptionStore& opti
         return centre;
     }
     if (!opencv_available()) {
-        queue_log(progress, QStringLiteral("OpenCV not installed, falling back to center crop for "
+        post_log(events, QStringLiteral("OpenCV not installed, falling back to center crop for "
                                            "vertical review video."));
         return centre;
     }
     const auto face_x = estimate_face_crop_center_x(images, detect);
     if (!face_x) {
-        queue_log(progress, QStringLiteral("Face detect found no usable face, falling back to "
+        post_log(events, QStringLiteral("Face detect found no usable face, falling back to "
                                            "center crop for vertical review video."));
         return centre;
     }
@@ -111,7 +111,7 @@ QByteArray review_concat_list(const QStringList& images, int fps) {
     return list;
 }
 
-QString generate_review_video(const OptionStore& options, ProgressChannel& progress,
+QString generate_review_video(const OptionStore& options, EngineEvents& events,
                               RunControl& control, const std::optional<QString>& ffmpeg,
                               const std::optional<FFmpegRuntime>& runtime,
                               const QString& video_path, const QString& base_name,
@@ -121,14 +121,14 @@ QString generate_review_video(const OptionStore& options, ProgressChannel& progr
     if (!width && options.text(Opt::review_video_crop_mode_var).trimmed().toLower() ==
                       QLatin1String("face detect")) {
         if (const auto cascade = get_haar_cascade_path(app_dir)) {
-            queue_log(progress, QStringLiteral("Face detection with %1")
+            post_log(events, QStringLiteral("Face detection with %1")
                                     .arg(QDir::toNativeSeparators(*cascade)));
         }
     }
     const auto [filter, label] =
         width ? std::pair(QStringLiteral("scale=%1:-2").arg(*width),
                           QStringLiteral("%1px").arg(*width))
-              : build_vertical_review_filter(options, progress, images,
+              : build_vertical_review_filter(options, events, images,
                                              [&app_dir](const QString& image) {
                                                  return detect_faces_in_image(image, app_dir);
                                              });
@@ -166,7 +166,7 @@ QString generate_review_video(const OptionStore& options, ProgressChannel& progr
                                  "-movflags", "+faststart", output};
         const JobResult job = run_ffmpeg_job(control, *ffmpeg, arguments, {}, {false, 200});
         if (job.succeeded()) {
-            queue_log(progress, QStringLiteral("Review encoder selected: ") + encoder);
+            post_log(events, QStringLiteral("Review encoder selected: ") + encoder);
             return output;
         }
         QFile::remove(output);

@@ -18,6 +18,12 @@ namespace {
 
 using testing::RecordingDialogs;
 
+BatchReport ended(const QString& summary) {
+    BatchReport report;
+    report.summary = summary;
+    return report;
+}
+
 class ProgressPump : public ::testing::Test {
   protected:
     QTemporaryDir dir;
@@ -27,24 +33,34 @@ class ProgressPump : public ::testing::Test {
 };
 
 TEST_F(ProgressPump, OneRunAppliesEverythingWaitingInOrder) {
+    BatchChannel& events = app->batch_events();
     for (int i = 1; i <= 10; ++i) {
-        app->queue_status(QStringLiteral("status %1").arg(i));
-        app->queue_log(QStringLiteral("log %1").arg(i));
+        post_status(events, QStringLiteral("status %1").arg(i));
+        post_log(events, QStringLiteral("log %1").arg(i));
     }
-    app->progress_queue().post({QStringLiteral("mystery"), QStringLiteral("x"), {}, {}});
-    app->queue_progress(140.0);  // kept as posted, not clamped
-    app->queue_current_file(QStringLiteral("clip.mp4 (1/1)"));
-    app->process_progress_queue();
+    post_logged_status(events, "clip.mp4: GPU failed, retrying on CPU");
+    events.post(VideoStartedEvent{1, 2, "clip.mp4"});
+    post_progress(events, 140.0);  // kept as posted, not clamped
+    events.post_batch(VideoFinishedEvent{});
+    app->render_batch_events();
 
-    EXPECT_EQ(app->status_var(), "status 10");
+    EXPECT_EQ(app->status_var(), "clip.mp4: GPU failed, retrying on CPU");
     QStringList expected;
     for (int i = 1; i <= 10; ++i) {
         expected << QStringLiteral("log %1").arg(i);
     }
+    expected << "clip.mp4: GPU failed, retrying on CPU";
     EXPECT_EQ(app->log_lines(), expected);
     EXPECT_EQ(app->progress_var(), 140.0);
-    EXPECT_EQ(app->current_file_var(), "clip.mp4 (1/1)");
-    EXPECT_TRUE(app->progress_queue().take_all().empty());
+    EXPECT_EQ(app->current_file_var(), "Processing 1/2: clip.mp4");
+    EXPECT_TRUE(events.take_all().empty());
+
+    // FFmpeg's running account moves the bar and the status line, never the log.
+    post_progress(events, 25.0, "clip.mp4: image 3 of 12");
+    app->render_batch_events();
+    EXPECT_EQ(app->status_var(), "clip.mp4: image 3 of 12");
+    EXPECT_EQ(app->progress_var(), 25.0);
+    EXPECT_EQ(app->log_lines(), expected);
 }
 
 TEST_F(ProgressPump, AManyLineSummaryInTheStatusLineOverlapsNothing) {
@@ -54,24 +70,24 @@ TEST_F(ProgressPump, AManyLineSummaryInTheStatusLineOverlapsNothing) {
     for (int i = 1; i <= 12; ++i) {
         failures << QStringLiteral("clip%1.mp4: FFmpeg failed on clip%1.mp4.").arg(i);
     }
-    app->queue_status("Done. Saved 4 JPG file(s) from 12 video(s).\n\nFailures:\n" +
-                      failures.join('\n'));
-    app->process_progress_queue();
+    post_status(app->batch_events(),
+                "Done. Saved 4 JPG file(s) from 12 video(s).\n\nFailures:\n" + failures.join('\n'));
+    app->render_batch_events();
     QApplication::processEvents();
     const int line = w.status_label->fontMetrics().lineSpacing();
     EXPECT_GE(w.status_label->height(), 3 * line);
     EXPECT_LE(w.status_label->height(), 6 * line);
     EXPECT_LE(w.status_label->geometry().bottom(), w.log_text->geometry().top());
-    app->queue_status("Ready again");
-    app->process_progress_queue();
+    post_status(app->batch_events(), "Ready again");
+    app->render_batch_events();
     EXPECT_EQ(w.status_label->height(), line);
 }
 
 TEST_F(ProgressPump, SleepsWhileNoBatchRuns) {
     // An idle window never wakes for the pump; a batch starts it (see the batch tests).
     EXPECT_FALSE(app->progress_pump_running());
-    app->queue_status(QStringLiteral("posted while idle"));
-    app->process_progress_queue();
+    post_status(app->batch_events(), QStringLiteral("posted while idle"));
+    app->render_batch_events();
     EXPECT_EQ(app->status_var(), "posted while idle");
     EXPECT_FALSE(app->progress_pump_running());
 }
@@ -84,27 +100,49 @@ TEST_F(ProgressPump, SummaryBoxHoldsTheFinishUntilItIsClosed) {
     dialogs.while_box_open = [&](const testing::DialogRequest&) {
         start_enabled_while_open = w.start_button->isEnabled();
     };
-    queue_done_message(app->progress_queue(), "Finished", "Done. Saved 3 JPG file(s).");
-    queue_error_message(app->progress_queue(), "Error", "Something broke");
-    queue_finish(app->progress_queue());
-    app->process_progress_queue();
+    app->batch_events().post_batch(BatchFinishedEvent{ended("Done. Saved 3 JPG file(s).")});
+    app->render_batch_events();
 
-    ASSERT_EQ(dialogs.requests.size(), 2u);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests[0].kind, "information");
     EXPECT_EQ(dialogs.requests[0].title, "Finished");
-    EXPECT_EQ(dialogs.requests[1].kind, "error");
+    EXPECT_EQ(dialogs.requests[0].text, "Done. Saved 3 JPG file(s).");
     EXPECT_FALSE(start_enabled_while_open);
     EXPECT_TRUE(w.start_button->isEnabled());
     EXPECT_FALSE(w.cancel_button->isEnabled());
-    EXPECT_EQ(app->log_lines(), QStringList({"Done. Saved 3 JPG file(s).", "Something broke"}));
+    EXPECT_EQ(app->status_var(), "Done. Saved 3 JPG file(s).");
+    EXPECT_EQ(app->current_file_var(), "Batch completed");
+    EXPECT_EQ(app->log_lines(), QStringList({"Done. Saved 3 JPG file(s)."}));
+}
+
+TEST_F(ProgressPump, EachEndHasItsOwnBoxAndWords) {
+    BatchReport cancelled = ended("Cancelled. Saved 2 PNG file(s) before stopping.");
+    cancelled.cancelled = true;
+    BatchReport broken;
+    broken.error = "Something broke";
+    app->batch_events().post_batch(BatchFinishedEvent{cancelled});
+    app->render_batch_events();
+    EXPECT_EQ(app->current_file_var(), "Batch cancelled");
+    app->batch_events().post_batch(BatchFinishedEvent{broken});
+    app->render_batch_events();
+    EXPECT_EQ(app->status_var(), "Error: Something broke");
+
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(dialogs.requests[0].kind, "information");
+    EXPECT_EQ(dialogs.requests[0].title, "Cancelled");
+    EXPECT_EQ(dialogs.requests[1].kind, "error");
+    EXPECT_EQ(dialogs.requests[1].title, "Error");
+    EXPECT_EQ(dialogs.requests[1].text, "Something broke");
+    EXPECT_EQ(app->log_lines(),
+              QStringList({"Cancelled. Saved 2 PNG file(s) before stopping.", "Something broke"}));
 }
 
 TEST_F(ProgressPump, NothingIsAppliedOnceTheWindowIsGone) {
     app->window().show();
-    app->queue_status(QStringLiteral("late"));
-    queue_done_message(app->progress_queue(), "Finished", "late");
+    post_status(app->batch_events(), QStringLiteral("late"));
+    app->batch_events().post_batch(BatchFinishedEvent{ended("late")});
     app->window().close();
-    app->process_progress_queue();
+    app->render_batch_events();
     EXPECT_EQ(app->status_var(), "Ready");
     EXPECT_TRUE(dialogs.requests.empty());
     app.reset();  // the pump's timer dies with the application object
@@ -113,10 +151,11 @@ TEST_F(ProgressPump, NothingIsAppliedOnceTheWindowIsGone) {
 TEST_F(ProgressPump, ABoxClosedAfterTheWindowWentAwayDropsTheRest) {
     app->window().show();
     dialogs.while_box_open = [this](const testing::DialogRequest&) { app->window().close(); };
-    queue_done_message(app->progress_queue(), "Finished", "Done.");
-    app->queue_status(QStringLiteral("after the box"));
-    app->process_progress_queue();
-    EXPECT_EQ(app->status_var(), "Ready");
+    app->batch_events().post_batch(BatchFinishedEvent{ended("Done.")});
+    post_status(app->batch_events(), QStringLiteral("after the box"));
+    app->render_batch_events();
+    EXPECT_EQ(app->status_var(), "Done.");  // said before the box opened
+    EXPECT_TRUE(app->window().start_button->isEnabled());  // never locked: no batch ran
 }
 
 }  // namespace

@@ -22,17 +22,8 @@ class BatchWalk : public testing::EngineFixture {
     std::pair<QString, QStringList> run(const QStringList& videos) {
         VideoList list;
         list.add(videos);
-        process_batch(context, list, {1.0, 92, {}, {}});
-        QString summary;
-        QStringList log;
-        for (const auto& message : progress.take_all()) {
-            if (message.action == "done_message") {
-                summary = message.message;
-            } else if (message.action == "log") {
-                log << std::get<QString>(message.value);
-            }
-        }
-        return {summary, log};
+        const BatchReport report = process_batch(context, list, {1.0, 92, {}, {}});
+        return {report.summary, logged()};
     }
 
     QStringList images_in(const QString& folder) const {

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "extract/output_naming.h"
 #include "support/engine_fixture.h"
+#include "support/event_printers.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
@@ -141,16 +142,12 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
     BatchOutputNames names;
     EXPECT_EQ(
         run_one_video(context, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4, names).images, 2);
-    const auto messages = progress.take_all();
-    ASSERT_EQ(messages.size(), 4u);
-    EXPECT_EQ(messages[0],
-              (ProgressMessage{"current_file", QString("Processing 2/4: clip.mov"), {}, {}}));
-    EXPECT_EQ(messages[1],
-              (ProgressMessage{
-                  "log", QString("clip.mov: reusing 2 existing extracted file(s)"), {}, {}}));
-    EXPECT_EQ(messages[2], (ProgressMessage{"progress", 50.0, {}, {}}));
-    EXPECT_EQ(messages[3],
-              (ProgressMessage{"status", QString("clip.mov: reused existing JPG files"), {}, {}}));
+    EXPECT_EQ(events.take_all(),
+              (std::deque<EngineEvent>{
+                  VideoStartedEvent{2, 4, "clip.mov"},
+                  LogEvent{"clip.mov: reusing 2 existing extracted file(s)"},
+                  ProgressEvent{50.0, {}},
+                  StatusEvent{"clip.mov: reused existing JPG files", false}}));
     EXPECT_TRUE(testing::scripted_calls(tool_dir.path()).isEmpty());
 }
 
@@ -249,15 +246,10 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
             options.set_flag(Opt::bypass_existing_var, bypass);
             BatchOutputNames names;
             EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names).images, 2);
-            for (const auto& message : progress.take_all()) {
-                if (message.action == "status" || message.action == "log" ||
-                    message.action == "current_file") {
-                    texts << std::get<QString>(message.value);
-                }
-            }
+            texts << said();
         }
         for (const QString& expected :
-             {"Processing 1/1: " + name, name + ": done on CPU, saved 2 JPG file(s)",
+             {name + ": done on CPU, saved 2 JPG file(s)",
               name + ": reusing 2 existing extracted file(s)",
               name + ": reused existing JPG files"}) {
             EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << "\n"
@@ -282,12 +274,7 @@ TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
         options.set_flag(Opt::bypass_existing_var, bypass);
         BatchOutputNames names;
         EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names).images, 3);
-        QStringList texts;
-        for (const auto& message : progress.take_all()) {
-            if (message.action == "status" || message.action == "log") {
-                texts << std::get<QString>(message.value);
-            }
-        }
+        const QStringList texts = said();
         EXPECT_TRUE(
             texts.contains("Holiday.mp4: contact sheet saved in destination folder with PDF"))
             << texts.join('\n').toStdString();

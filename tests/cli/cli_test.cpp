@@ -324,6 +324,45 @@ TEST_F(Cli, ABrokenVideoFailsAloneAndTheReportAndManifestsSayWhatLanded) {
     EXPECT_FALSE(result.err.contains("Processing"));
 }
 
+TEST_F(Cli, AManifestThatCannotBeWrittenFailsItsVideoInTheSummaryAndTheTotals) {
+    const QString clip = video("clip.mp4", 3);
+    // A folder where the manifest would go: the images land, their manifest cannot.
+    const QString folder = QDir(videos).filePath("clip - extracted images");
+    QDir().mkpath(QDir(folder).filePath("clip_manifest.csv"));
+
+    const CliResult result = run({"--json", "--manifest", clip});
+    EXPECT_EQ(result.exit_code, 1);
+    const json report = json::parse(result.out.toStdString());
+    const QString summary = QString::fromStdString(report["summary"]);
+    EXPECT_TRUE(summary.startsWith("Done. Saved 3 JPG file(s) from 1 video(s).\n\nFailures:\n"
+                                   "clip.mp4: Could not write"))
+        << summary.toStdString();
+    const json& entry = report["videos"][0];
+    EXPECT_EQ(entry["outcome"], "failed");
+    EXPECT_EQ(entry["images"], 3);
+    EXPECT_EQ(entry["output_folder"], native(folder));
+    EXPECT_FALSE(entry.contains("manifest"));
+    EXPECT_EQ(report["totals"],
+              json::parse(R"({"videos": 1, "done": 0, "reused": 0, "failed": 1, "cancelled": 0,
+                              "not_started": 0, "images": 3})"));
+    EXPECT_TRUE(result.err.endsWith(summary + "\n")) << result.err.toStdString();
+}
+
+TEST_F(Cli, APlainLogSaysEachStepOnce) {
+    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
+    testing::install_ffmpeg9(tools, {"fail_hwaccel"});
+    const QString clip = video("clip.mp4", 2);
+    const CliResult result = run({"--set", "use_gpu=true", clip});
+    EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+    for (const char* line :
+         {"Batch started with 1 video(s).\n", "Processing 1/1: clip.mp4\n",
+          "clip.mp4: starting with GPU decode\n", "clip.mp4: GPU failed, retrying on CPU\n",
+          "clip.mp4: done on CPU, saved 2 JPG file(s)\n",
+          "Done. Saved 2 JPG file(s) from 1 video(s).\n"}) {
+        EXPECT_EQ(result.err.count(line), 1) << line << "\n" << result.err.toStdString();
+    }
+}
+
 TEST_F(Cli, SharesTogetherGiveExactlyTheFilesOfOneRun) {
     // Folder mates (clip.mov and clip.mp4 share "clip"; a real "clip (2).mp4" meets the variant
     // clip.mp4 gets), a subfolder with a name that another folder holds too, and a broken video.

@@ -1,10 +1,6 @@
-// The command line's pure parts: argument reading, the share choice, the progress text and the
-// manifest.
+// The command line's pure parts: argument reading, the share choice and the progress text.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <set>
 
 #include "batch/shard.h"
@@ -93,105 +89,95 @@ TEST(Shard, SplitsTheListIntoDisjointSharesThatKeepFolderMatesTogether) {
     EXPECT_EQ(known, (std::vector<int>{0, 1, 3, 1}));
 }
 
-TEST(Manifest, OneCsvRowPerImageWithQuotingWhereNeeded) {
-    const std::vector<ImageRecord> images = {
-        {"/out/clip_00-00-00-000.jpg", 0.0, 0},
-        {"/out/clip_00-00-05-005.jpg", 5.005000000000001, 150},
-        {"/out/a, \"b\"_02-46-40-040.jpg", 10000.04, 250001},
-    };
-    EXPECT_EQ(manifest_text(images).toStdString(),
-              "file_name,seconds,timecode,frame_number\r\n"
-              "clip_00-00-00-000.jpg,0,00:00:00.000,0\r\n"
-              "clip_00-00-05-005.jpg,5.005,00:00:05.005,150\r\n"
-              "\"a, \"\"b\"\"_02-46-40-040.jpg\",10000.04,02:46:40.040,250001\r\n");
-    EXPECT_EQ(manifest_text({}).toStdString(), "file_name,seconds,timecode,frame_number\r\n");
-
-    QTemporaryDir dir;
-    const QString path = write_manifest(dir.path(), "clip", images);
-    EXPECT_EQ(path, QDir(dir.path()).filePath("clip_manifest.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), manifest_text(images));
-    EXPECT_THROW(write_manifest(dir.filePath("missing"), "clip", images), std::exception);
-}
-
 using Clock = ProgressPrinter::Clock;
 
-// Feeds messages as (message, seconds since the start) and gives what was written.
-QString printed(ProgressPrinter::Style style, int total,
-                const std::vector<std::pair<ProgressMessage, int>>& messages, int columns = 80) {
+// Feeds events as (event, seconds since the start) and gives what was written.
+QString printed(ProgressPrinter::Style style, const std::vector<std::pair<BatchEvent, int>>& events,
+                int columns = 80) {
     QString text;
     ProgressPrinter printer(
-        style, total, [&](const QString& part) { text += part; }, columns);
-    for (const auto& [message, seconds] : messages) {
-        printer.message(message, std::chrono::seconds(seconds));
+        style, [&](const QString& part) { text += part; }, columns);
+    for (const auto& [event, seconds] : events) {
+        printer.render(event, std::chrono::seconds(seconds));
         printer.flush();
     }
     return text;
 }
 
-ProgressMessage progress(double percent) {
-    return {"progress", percent, {}, {}};
-}
-ProgressMessage status(const QString& text) {
-    return {"status", text, {}, {}};
-}
-ProgressMessage file(const QString& text) {
-    return {"current_file", text, {}, {}};
-}
-ProgressMessage log_line(const QString& text) {
-    return {"log", text, {}, {}};
-}
-ProgressMessage done(const QString& text) {
-    return {"done_message", {}, "Finished", text};
+BatchEvent ended(const QString& summary) {
+    BatchReport report;
+    report.summary = summary;
+    return BatchFinishedEvent{report};
 }
 
-// What one video of two looks like on the channel, then the batch's end.
-std::vector<std::pair<ProgressMessage, int>> two_video_batch() {
-    return {{file("Processing 1/2: a.mp4"), 0},
-            {progress(10), 1},
-            {status("a.mp4: 00:00:01.000 / 00:00:05.000"), 1},
-            {progress(20), 3},
-            {status("a.mp4: 00:00:02.000 / 00:00:05.000"), 3},
-            {progress(40), 12},
-            {status("a.mp4: 00:00:04.000 / 00:00:05.000"), 12},
-            {progress(50), 13},
-            {status("a.mp4: done on CPU, saved 5 JPG file(s)"), 13},
-            {file("Processing 2/2: b.mp4"), 13},
-            {log_line("b.mp4: FFmpeg failed on b.mp4."), 14},
-            {status("Done. Saved 5 JPG file(s) from 2 video(s)."), 14},
-            {file("Batch completed"), 14},
-            {done("Done. Saved 5 JPG file(s) from 2 video(s)."), 14}};
+// Two videos as the batch posts them: the first extracted after a GPU failure, the second
+// failing; then the batch's end.
+std::vector<std::pair<BatchEvent, int>> two_video_batch() {
+    return {{LogEvent{"Batch started with 2 video(s)."}, 0},
+            {VideoStartedEvent{1, 2, "a.mp4"}, 0},
+            {StatusEvent{"a.mp4: starting with GPU decode", true}, 0},
+            {StatusEvent{"a.mp4: GPU failed, retrying on CPU", true}, 1},
+            {ProgressEvent{10, "a.mp4: 00:00:01.000 / 00:00:05.000"}, 1},
+            {ProgressEvent{20, "a.mp4: 00:00:02.000 / 00:00:05.000"}, 3},
+            {ProgressEvent{40, "a.mp4: 00:00:04.000 / 00:00:05.000"}, 12},
+            {ProgressEvent{45, "a.mp4: 00:00:05.000 / 00:00:05.000"}, 13},
+            {ProgressEvent{50, {}}, 13},
+            {StatusEvent{"a.mp4: done on CPU, saved 5 JPG file(s)", false}, 13},
+            {VideoFinishedEvent{}, 13},
+            {VideoStartedEvent{2, 2, "b.mp4"}, 13},
+            {LogEvent{"b.mp4: FFmpeg failed on b.mp4."}, 14},
+            {VideoFinishedEvent{}, 14},
+            {ended("Done. Saved 5 JPG file(s) from 2 video(s).\n\nFailures:\nb.mp4: FFmpeg "
+                   "failed on b.mp4."),
+             14}};
 }
 
-TEST(ProgressPrinter, PlainLinesThinFFmpegProgressAndEndWithTheSummaryOnce) {
-    EXPECT_EQ(printed(ProgressPrinter::Style::plain, 2, two_video_batch()),
+TEST(ProgressPrinter, PlainPrintsEachEventOnceAndThinsFFmpegProgress) {
+    EXPECT_EQ(printed(ProgressPrinter::Style::plain, two_video_batch()),
+              "Batch started with 2 video(s).\n"
               "Processing 1/2: a.mp4\n"
+              "a.mp4: starting with GPU decode\n"
+              "a.mp4: GPU failed, retrying on CPU\n"
               "a.mp4: 00:00:01.000 / 00:00:05.000\n"
               "a.mp4: 00:00:04.000 / 00:00:05.000\n"  // 10 s after the last one printed
+              "a.mp4: 00:00:05.000 / 00:00:05.000\n"  // the video's last, before its end
               "a.mp4: done on CPU, saved 5 JPG file(s)\n"
               "Processing 2/2: b.mp4\n"
               "b.mp4: FFmpeg failed on b.mp4.\n"
-              "Done. Saved 5 JPG file(s) from 2 video(s).\n");
+              "Done. Saved 5 JPG file(s) from 2 video(s).\n\nFailures:\nb.mp4: FFmpeg failed on "
+              "b.mp4.\n");
 }
 
-TEST(ProgressPrinter, QuietPrintsTheSummaryAlone) {
-    EXPECT_EQ(printed(ProgressPrinter::Style::quiet, 2, two_video_batch()),
-              "Done. Saved 5 JPG file(s) from 2 video(s).\n");
+TEST(ProgressPrinter, QuietPrintsTheEndAlone) {
+    EXPECT_EQ(printed(ProgressPrinter::Style::quiet, two_video_batch()),
+              "Done. Saved 5 JPG file(s) from 2 video(s).\n\nFailures:\nb.mp4: FFmpeg failed on "
+              "b.mp4.\n");
+    BatchReport broken;
+    broken.error = "The output folder cannot be made.";
+    for (const auto style : {ProgressPrinter::Style::plain, ProgressPrinter::Style::terminal}) {
+        EXPECT_TRUE(printed(style, {{BatchFinishedEvent{broken}, 0}})
+                        .endsWith("Error: The output folder cannot be made.\n"));
+    }
+    EXPECT_EQ(printed(ProgressPrinter::Style::quiet, {{BatchFinishedEvent{broken}, 0}}),
+              "The output folder cannot be made.\n");
 }
 
 TEST(ProgressPrinter, TerminalRedrawsOneLineAndPrintsLogLinesAboveIt) {
-    const QString text = printed(ProgressPrinter::Style::terminal, 2, two_video_batch());
+    const QString text = printed(ProgressPrinter::Style::terminal, two_video_batch());
     // The status line, redrawn in place, never once a line ends; log lines clear it first.
-    EXPECT_TRUE(text.startsWith("\r\x1b[KProcessing 1/2: a.mp4 | 0% | 00:00:00"));
+    EXPECT_TRUE(text.startsWith("Batch started with 2 video(s).\n"
+                                "\r\x1b[KProcessing 1/2: a.mp4 | 0% | 00:00:00"));
+    // A status the log keeps is printed once, above the line; the others only pass by.
+    EXPECT_EQ(text.count("a.mp4: GPU failed, retrying on CPU\n"), 1);
+    EXPECT_FALSE(text.contains("done on CPU"));
     EXPECT_TRUE(text.contains("\r\x1b[KProcessing 1/2: a.mp4 | 20% | 00:00:03"));
     EXPECT_TRUE(text.contains("\r\x1b[Kb.mp4: FFmpeg failed on b.mp4.\n"));
-    EXPECT_TRUE(text.endsWith("\r\x1b[KDone. Saved 5 JPG file(s) from 2 video(s).\n"));
-    EXPECT_FALSE(text.contains("Batch completed"));
+    EXPECT_TRUE(text.endsWith("\r\x1b[KDone. Saved 5 JPG file(s) from 2 video(s).\n\nFailures:\n"
+                              "b.mp4: FFmpeg failed on b.mp4.\n"));
     // A long name is cut to the terminal's width, so redrawing never wraps.
     const QString narrow =
-        printed(ProgressPrinter::Style::terminal, 1,
-                {{file("Processing 1/1: " + QString(100, 'x') + ".mp4"), 0}}, 40);
+        printed(ProgressPrinter::Style::terminal,
+                {{VideoStartedEvent{1, 1, QString(100, 'x') + ".mp4"}, 0}}, 40);
     EXPECT_EQ(narrow, "\r\x1b[KProcessing 1/1: " + QString(22, 'x') + QChar(0x2026));
 }
 

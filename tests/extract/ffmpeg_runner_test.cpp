@@ -19,6 +19,7 @@
 #include "extract/output_naming.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "support/engine_fixture.h"
+#include "support/event_printers.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
@@ -69,11 +70,11 @@ TEST_F(Runner, IntervalImagesAtIn90Point5And25Fps) {
     EXPECT_EQ(testing::file_names(extract(video, 5.0, 90.5)),
               "Interview_00-01-30-500_f002262.png Interview_00-01-35-500_f002388.png "
               "Interview_00-01-40-500_f002512.png Interview_00-01-45-500_f002638.png");
-    const auto messages = progress.take_all();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front().action, "progress");
-    EXPECT_EQ(messages.back().action, "status");
-    EXPECT_TRUE(std::get<QString>(messages.back().value).startsWith("Interview.mp4: 00:00:"));
+    const auto posted = events.take_all();
+    ASSERT_FALSE(posted.empty());
+    const auto* last = std::get_if<ProgressEvent>(&posted.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->status.startsWith("Interview.mp4: 00:00:")) << last->status.toStdString();
 }
 
 // What FFmpeg's own select=eq(n\,K) gives for each frame number K of `frames`, as images.
@@ -289,7 +290,7 @@ TEST_F(Runner, FailuresReturnTheCodeAndTheLastLines) {
     EXPECT_NE(run.exit_code, 0);
     EXPECT_TRUE(run.error_tail.join('\n').contains("missing.mp4"))
         << run.error_tail.join('\n').toStdString();
-    EXPECT_TRUE(progress.take_all().empty());
+    EXPECT_TRUE(events.take_all().empty());
 
     context.ffmpeg_path = dir.filePath("no-ffmpeg");
     const auto unstartable = command_for(dir.filePath("x.mp4"), 5.0);
@@ -320,24 +321,18 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
               QStringList({"[Parsed_select_0 @ 0x2] pts_time:1.5 from another filter",
                            "tail without line end"}));
 
-    const auto messages = progress.take_all();
-    ASSERT_EQ(messages.size(), 4u);
-    EXPECT_EQ(messages[0], (ProgressMessage{"progress", 37.5, {}, {}}));
-    EXPECT_EQ(
-        messages[1],
-        (ProgressMessage{"status", QString("Holiday.mp4: 00:00:30.000 / 00:01:00.000"), {}, {}}));
     // Past the duration (the last frame's length, a stream longer than the container says)
-    // both hold at the end.
-    EXPECT_EQ(messages[2], (ProgressMessage{"progress", 50.0, {}, {}}));
-    EXPECT_EQ(
-        messages[3],
-        (ProgressMessage{"status", QString("Holiday.mp4: 00:01:00.000 / 00:01:00.000"), {}, {}}));
+    // the bar and the text hold at the end.
+    EXPECT_EQ(events.take_all(),
+              (std::deque<EngineEvent>{
+                  ProgressEvent{37.5, "Holiday.mp4: 00:00:30.000 / 00:01:00.000"},
+                  ProgressEvent{50.0, "Holiday.mp4: 00:01:00.000 / 00:01:00.000"}}));
 
     // Without a duration nothing is posted; without collecting, no shot times.
     const RunResult quiet =
         run_ffmpeg_once(context, command, "Holiday.mp4", std::nullopt, 1, 1, false);
     EXPECT_TRUE(quiet.selected_times.empty());
-    EXPECT_TRUE(progress.take_all().empty());
+    EXPECT_TRUE(events.take_all().empty());
 }
 
 // An endless FFmpeg run: only Cancel ends it.
@@ -353,14 +348,14 @@ ExtractionCommand endless_command(const QString& folder) {
 TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
     QElapsedTimer clock;
     clock.start();
-    // The window thread presses Cancel once the first progress message has come, however long
+    // The window thread presses Cancel once the first progress event has come, however long
     // FFmpeg takes to start on a busy machine.
-    std::vector<ProgressMessage> messages;
+    std::vector<EngineEvent> posted;
     std::atomic<bool> returned{false};
     std::thread window_thread([&] {
-        while (messages.empty() && !returned) {
-            for (auto& message : progress.take_all()) {
-                messages.push_back(std::move(message));
+        while (posted.empty() && !returned) {
+            for (auto& event : events.take_all()) {
+                posted.push_back(std::move(event));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -373,11 +368,11 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
     EXPECT_NE(run.exit_code, 0);
     EXPECT_LT(clock.elapsed(), 60'000);  // catches a hang only
     // Progress came while it ran: the second of four videos, so 25 % and a little more.
-    for (auto& message : progress.take_all()) {
-        messages.push_back(std::move(message));
+    for (auto& event : events.take_all()) {
+        posted.push_back(std::move(event));
     }
-    ASSERT_FALSE(messages.empty());
-    const double percent = std::get<double>(messages.front().value);
+    ASSERT_FALSE(posted.empty());
+    const double percent = std::get<ProgressEvent>(posted.front()).percent;
     EXPECT_GE(percent, 25.0);
     EXPECT_LT(percent, 26.0);
 
@@ -387,7 +382,7 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
         run_ffmpeg_once(context, endless_command(dir.path()), "endless", std::nullopt, 1, 1, false);
     EXPECT_NE(late.exit_code, 0);
     EXPECT_LT(clock.elapsed(), 60'000);
-    EXPECT_TRUE(progress.take_all().empty());
+    EXPECT_TRUE(events.take_all().empty());
 }
 
 }  // namespace

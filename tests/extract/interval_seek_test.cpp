@@ -275,9 +275,10 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     bool first_image = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!first_image && std::chrono::steady_clock::now() < deadline) {
-        for (const ProgressMessage& message : progress.take_all()) {
-            const QString* text = std::get_if<QString>(&message.value);
-            first_image = first_image || (text && text->startsWith("long.mp4: image 1 of 240"));
+        for (const EngineEvent& event : events.take_all()) {
+            const auto* progress = std::get_if<ProgressEvent>(&event);
+            first_image = first_image ||
+                          (progress && progress->status.startsWith("long.mp4: image 1 of 240"));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

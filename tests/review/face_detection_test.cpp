@@ -134,26 +134,26 @@ TEST(FaceDetection, AVerticalReviewVideoFollowsAFaceOffCentre) {
     OptionStore options;
     options.set_text(Opt::review_video_width_var, "vertical 1080x1920 autocrop");
     options.set_text(Opt::review_video_crop_mode_var, "face detect");
-    ProgressChannel progress;
+    EngineEventQueue events;
     const auto [filter, label] = build_vertical_review_filter(
-        options, progress, images,
+        options, events, images,
         [&dir](const QString& image) { return detect_faces_in_image(image, dir.path()); });
     EXPECT_EQ(label, "vertical_facecrop");
     const QString crop_x = filter.section(':', -2, -2);
     EXPECT_NEAR(crop_x.toDouble(), 0.0, 1.0) << filter.toStdString();  // held at the left edge
-    EXPECT_TRUE(progress.take_all().empty());
+    EXPECT_TRUE(events.take_all().empty());
 
     RunControl control;
     const QString video =
-        generate_review_video(options, progress, control, testing::ffmpeg9_wrapper(),
+        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(),
                               FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
                               dir.filePath("clip.mp4"), "clip", images, dir.path());
     EXPECT_EQ(video, dir.filePath("clip_review_h265_vertical_facecrop_8fps.mp4"));
     // The log names the cascade file the crop followed.
     QStringList logged;
-    for (const auto& message : progress.take_all()) {
-        if (message.action == "log") {
-            logged << std::get<QString>(message.value);
+    for (const EngineEvent& event : events.take_all()) {
+        if (const auto* log = std::get_if<LogEvent>(&event)) {
+            logged << log->text;
         }
     }
     EXPECT_EQ(logged.filter(QRegularExpression("^Face detection with .*haarcascade_frontalface_"

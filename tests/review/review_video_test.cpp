@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/platform.h"
 #include "review/review_outputs.h"
+#include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
@@ -68,12 +69,8 @@ TEST(ReviewVideoList, ExactlyAsFFmpegsConcatFormatWants) {
     EXPECT_THROW(review_concat_list({dir.filePath("a\nfile '/etc/passwd'.jpg")}, 8), PipelineError);
 }
 
-class ReviewVideo : public ::testing::Test {
+class ReviewVideo : public testing::EngineFixture {
   protected:
-    QTemporaryDir dir;
-    OptionStore options;
-    ProgressChannel progress;
-    RunControl control;
 
     QStringList images(int count) {
         QStringList paths;
@@ -84,16 +81,6 @@ class ReviewVideo : public ::testing::Test {
                                       QString::number(i), "-frames:v", "1"});
         }
         return paths;
-    }
-
-    QStringList logged() {
-        QStringList lines;
-        for (const auto& message : progress.take_all()) {
-            if (message.action == "log" || message.action == "status") {
-                lines << std::get<QString>(message.value);
-            }
-        }
-        return lines;
     }
 
     QString probe(const QString& video) {
@@ -112,23 +99,23 @@ TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
     const QString video = dir.filePath("clip.mp4");
     const QStringList stills = images(3);
     const QString landscape =
-        generate_review_video(options, progress, control, testing::ffmpeg9_wrapper(), runtime,
+        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(), runtime,
                               video, "clip", stills, dir.path());
     EXPECT_EQ(landscape, dir.filePath("clip_review_h265_1280px_8fps.mp4"));
     EXPECT_EQ(probe(landscape), "hevc,1280,720");
-    EXPECT_TRUE(logged().contains("Review encoder selected: libx265"));
+    EXPECT_TRUE(said().contains("Review encoder selected: libx265"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".clip_concat.txt")));
 
     options.set_text(Opt::review_video_width_var, "vertical 1080x1920 autocrop");
     options.set_text(Opt::review_video_crop_mode_var, "face detect");
     options.set_text(Opt::review_video_fps_var, "24");
     const QString vertical =
-        generate_review_video(options, progress, control, testing::ffmpeg9_wrapper(), runtime,
+        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(), runtime,
                               video, "clip", stills, dir.path());
     EXPECT_EQ(vertical, dir.filePath("clip_review_h265_vertical_centercrop_24fps.mp4"));
     EXPECT_EQ(probe(vertical), "hevc,1080,1920");
     // testsrc has no face: the centre crop, said in the log.
-    EXPECT_TRUE(logged().contains(
+    EXPECT_TRUE(said().contains(
         opencv_available()
             ? "Face detect found no usable face, falling back to center crop for vertical "
               "review video."
@@ -142,7 +129,7 @@ TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
     const FFmpegRuntime runtime{{9, 0, 0}, "ffmpeg version 9.0", {}, {"hevc_nvenc", "libx265"}};
     const QStringList stills = images(1);
     try {
-        generate_review_video(options, progress, control, failing, runtime,
+        generate_review_video(options, events, control, failing, runtime,
                               dir.filePath("clip.mp4"), "clip", stills, dir.path());
         FAIL();
     } catch (const PipelineError& error) {
@@ -169,7 +156,7 @@ TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
         }
         batch.request_exit();
     });
-    EXPECT_THROW(generate_review_video(options, progress, encoder.control(), hanging,
+    EXPECT_THROW(generate_review_video(options, events, encoder.control(), hanging,
                                        FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
                                        dir.filePath("clip.mp4"), "clip", stills, dir.path()),
                  PipelineError);
@@ -180,18 +167,18 @@ TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
 
 TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
     VISTREL_SKIP_WITHOUT_ENCODER("libx265");
-    EngineContext context{options,      progress,    control, testing::ffmpeg9_wrapper(),
-                          std::nullopt, std::nullopt};
+    context.ffprobe_path = std::nullopt;
+    context.ffmpeg_runtime = std::nullopt;
     options.set_flag(Opt::generate_review_video_var, true);
     ReviewInputs inputs{dir.filePath("clip.mp4"), "clip", {}, "clip.mp4"};
     maybe_generate_review_video(context, inputs);
-    EXPECT_EQ(logged(), QStringList({"clip.mp4: no final files available for review video"}));
+    EXPECT_EQ(said(), QStringList({"clip.mp4: no final files available for review video"}));
 
     for (const QString& image : images(2)) {
         inputs.images.push_back({image, 0, 0});
     }
     maybe_generate_review_video(context, inputs);
-    const QStringList texts = logged();
+    const QStringList texts = said();
     EXPECT_TRUE(texts.contains("clip.mp4: review video created next to source video"));
     EXPECT_TRUE(
         texts.contains("Review video: " + dir.filePath("clip_review_h265_1280px_8fps.mp4")));

@@ -13,9 +13,24 @@ const FFmpegRuntime& tested_runtime() {
 
 QStringList EngineFixture::logged() {
     QStringList lines;
-    for (const ProgressMessage& message : progress.take_all()) {
-        if (message.action == QLatin1String("log")) {
-            lines << std::get<QString>(message.value);
+    for (const EngineEvent& event : events.take_all()) {
+        if (const auto* log = std::get_if<LogEvent>(&event)) {
+            lines << log->text;
+        } else if (const auto* status = std::get_if<StatusEvent>(&event);
+                   status && status->logged) {
+            lines << status->text;
+        }
+    }
+    return lines;
+}
+
+QStringList EngineFixture::said() {
+    QStringList lines;
+    for (const EngineEvent& event : events.take_all()) {
+        if (const auto* log = std::get_if<LogEvent>(&event)) {
+            lines << log->text;
+        } else if (const auto* status = std::get_if<StatusEvent>(&event)) {
+            lines << status->text;
         }
     }
     return lines;

@@ -1,5 +1,5 @@
 // The engine's surroundings as a batch gives them, for the tests of the pipeline: a scratch
-// folder, the options, the progress channel, the run control and the context over them, with
+// folder, the options, the engine's events, the run control and the context over them, with
 // the FFmpeg 9 of the tests.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "core/options.h"
-#include "core/progress_channel.h"
+#include "core/engine_events.h"
 #include "core/run_control.h"
 #include "extract/engine_context.h"
 #include "support/tools.h"
@@ -23,13 +23,15 @@ class EngineFixture : public ::testing::Test {
   protected:
     QTemporaryDir dir;
     OptionStore options;
-    ProgressChannel progress;
+    EngineEventQueue events;
     RunControl control;
-    EngineContext context{options,           progress,           control,
+    EngineContext context{options,           events,             control,
                           ffmpeg9_wrapper(), ffprobe9_wrapper(), tested_runtime()};
 
-    // The log lines posted since the last drain of the channel, which this drains.
+    // The lines the log got since the last drain of the events, which this drains.
     QStringList logged();
+    // Every status and log line since the last drain, which this drains.
+    QStringList said();
 };
 
 }  // namespace vistrel::testing
