@@ -40,19 +40,19 @@ int runner_cpu(const QString& clip) {
     vistrel::BatchOutputNames names;
     const vistrel::OutputNaming naming = names.assign(options, clip);
     vistrel::create_output_dir(naming.output_dir);
-    const auto command = vistrel::build_ffmpeg_extract_command(
-        context, {clip, naming, 1.0, 92, {}, {}, metadata.fps}, false);
+    vistrel::VideoPlan plan{clip, naming, 1.0, 92, {}, {}, metadata.fps};
+    plan.duration = metadata.duration;
+    const auto command = vistrel::build_ffmpeg_extract_command(context, plan, false);
     const double self_before = cpu_seconds(RUSAGE_SELF);
     const double children_before = cpu_seconds(RUSAGE_CHILDREN);
-    const auto run = vistrel::run_ffmpeg_once(context, command, QFileInfo(clip).fileName(),
-                                              metadata.duration, 1, 1, false);
+    const auto run = vistrel::run_ffmpeg_once(context, plan, command);
     const double runner = cpu_seconds(RUSAGE_SELF) - self_before;
     const double ffmpeg_cpu = cpu_seconds(RUSAGE_CHILDREN) - children_before;
     std::printf("exit_code %d\n", run.exit_code);
     std::printf("progress_events %zu\n", events.take_all().size());
     std::printf("runner_cpu_s %.4f\n", runner);
     std::printf("ffmpeg_cpu_s %.4f\n", ffmpeg_cpu);
-    QDir(command.output_dir).removeRecursively();
+    QDir(naming.output_dir).removeRecursively();
     return run.exit_code == 0 ? 0 : 1;
 }
 

@@ -24,12 +24,12 @@ int main(int argc, char* argv[]) {
     }
     vistrel::OptionStore options;
     options.set_flag(vistrel::Opt::use_gpu_var, false);
-    vistrel::ProgressChannel progress;
+    vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     const QString clip = QString::fromLocal8Bit(argv[3]);
     const double interval = std::atof(argv[4]);
     const vistrel::EngineContext context{options,
-                                         progress,
+                                         events,
                                          control,
                                          QString::fromLocal8Bit(argv[1]),
                                          QString::fromLocal8Bit(argv[2]),
@@ -39,8 +39,10 @@ int main(int argc, char* argv[]) {
         const QString dir = QFileInfo(clip).absolutePath() + QStringLiteral("/") + folder;
         QDir(dir).removeRecursively();
         vistrel::create_output_dir(dir);
-        return vistrel::ExtractRequest{
+        vistrel::VideoPlan plan{
             clip, {QStringLiteral("clip"), dir, false, {}}, interval, 92, {}, {}, metadata.fps};
+        plan.duration = metadata.duration;
+        return plan;
     };
 
     // Whole FFmpeg runs vary by a tenth on a shared machine: the median of REPEATS of each,
@@ -58,8 +60,8 @@ int main(int argc, char* argv[]) {
             // Either road reads the metadata first; the chosen one also lists packets in that run.
             vistrel::get_video_metadata(control, context.ffprobe_path, clip);
             const auto full = vistrel::run_ffmpeg_once(
-                context, vistrel::build_ffmpeg_extract_command(context, full_request, false),
-                QStringLiteral("clip"), metadata.duration, 1, 1, false);
+                context, full_request,
+                vistrel::build_ffmpeg_extract_command(context, full_request, false));
             full_times.push_back(clock.nsecsElapsed() / 1e9);
             full_exit = std::max(full_exit, full.exit_code);
         };
@@ -78,12 +80,10 @@ int main(int argc, char* argv[]) {
                 road.seeking
                     ? vistrel::run_interval_by_seeking(
                           context, chosen_request, false, *metadata.duration,
-                          vistrel::packets_on_frame_grid(sample, *metadata.fps),
-                          QStringLiteral("clip"), 1, 1)
+                          vistrel::packets_on_frame_grid(sample, *metadata.fps))
                     : vistrel::run_ffmpeg_once(
-                          context,
-                          vistrel::build_ffmpeg_extract_command(context, chosen_request, false),
-                          QStringLiteral("clip"), metadata.duration, 1, 1, false);
+                          context, chosen_request,
+                          vistrel::build_ffmpeg_extract_command(context, chosen_request, false));
             chosen_times.push_back(clock.nsecsElapsed() / 1e9);
             chosen_exit = std::max(chosen_exit, chosen.exit_code);
             reason = road.reason;

@@ -27,12 +27,12 @@ int main(int argc, char* argv[]) {
                              ? vistrel::probe_runtime(ffmpeg)
                              : vistrel::FFmpegRuntime{{9, 0, 0}, "", {}, {"libx265"}};
     vistrel::OptionStore options;
-    vistrel::ProgressChannel progress;
+    vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     QElapsedTimer clock;
     clock.start();
     const QString video = vistrel::generate_review_video(
-        options, progress, control, ffmpeg, runtime,
+        options, events, control, ffmpeg, runtime,
         QDir(QString::fromLocal8Bit(argv[3])).filePath(QStringLiteral("Bench.mp4")),
         QStringLiteral("Bench"), paths, QString());
     std::printf("review_s %.3f\n", clock.nsecsElapsed() / 1e9);

@@ -26,6 +26,7 @@
 #include "app/option_binding.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
+#include "core/choices.h"
 #include "core/settings_file.h"
 #include "core/text.h"
 #include "core/video_paths.h"
@@ -163,34 +164,33 @@ void VistrelApp::quit_without_saving() {
 
 void VistrelApp::update_mode_ui() {
     MainWindow& w = *window_;
-    const QString mode = options_.text(Opt::extract_mode_var);
-    if (mode == QLatin1String("interval")) {
-        w.interval_label->setText(QStringLiteral("Extract one image every"));
-        w.interval_suffix->setText(QStringLiteral("second(s)"));
-        w.interval_entry->setEnabled(true);
-        w.scene_threshold_combo->setEnabled(false);
-    } else if (mode == QLatin1String("scene cut detector")) {
-        w.interval_label->setText(QStringLiteral("Scene cut detector mode"));
-        w.interval_suffix->setText(QStringLiteral("exports first frame of each detected shot"));
-        w.interval_entry->setEnabled(false);
-        w.scene_threshold_combo->setEnabled(true);
-    } else {
-        w.interval_label->setText(QStringLiteral("Every frame no duplicates mode"));
-        w.interval_suffix->setText(QStringLiteral("ignores the interval value"));
-        w.interval_entry->setEnabled(false);
-        w.scene_threshold_combo->setEnabled(false);
+    const ExtractMode mode = extract_mode(options_);
+    switch (mode) {
+        case ExtractMode::interval:
+            w.interval_label->setText(QStringLiteral("Extract one image every"));
+            w.interval_suffix->setText(QStringLiteral("second(s)"));
+            break;
+        case ExtractMode::scene_cut:
+            w.interval_label->setText(QStringLiteral("Scene cut detector mode"));
+            w.interval_suffix->setText(QStringLiteral("exports first frame of each detected shot"));
+            break;
+        case ExtractMode::every_frame:
+            w.interval_label->setText(QStringLiteral("Every frame no duplicates mode"));
+            w.interval_suffix->setText(QStringLiteral("ignores the interval value"));
+            break;
     }
+    w.interval_entry->setEnabled(mode == ExtractMode::interval);
+    w.scene_threshold_combo->setEnabled(mode == ExtractMode::scene_cut);
     w.interval_entry->setAccessibleName(w.interval_label->text());
 }
 
 void VistrelApp::update_quality_ui() {
-    const bool jpg = options_.text(Opt::output_format_var).toLower() == QLatin1String("jpg");
-    window_->quality_box->setVisible(jpg);
+    window_->quality_box->setVisible(image_format(options_) == ImageFormat::jpg);
 }
 
 void VistrelApp::update_contact_sheet_ui() {
-    window_->contact_sheet_custom_width_entry->setEnabled(
-        options_.text(Opt::contact_sheet_size_var) == QLatin1String("custom"));
+    window_->contact_sheet_custom_width_entry->setEnabled(contact_sheet_size(options_) ==
+                                                          SheetSize::custom);
 }
 
 void VistrelApp::toggle_global_output() {
@@ -241,8 +241,7 @@ void VistrelApp::open_paypal() {
 void VistrelApp::add_files() {
     const QStringList chosen = dialogs_.choose_files(
         window_.get(), QStringLiteral("Select one or more video files"),
-        {QStringLiteral("Video and animated image files (*.mp4 *.mov *.mkv *.avi *.mxf *.wmv "
-                        "*.m4v *.mpg *.mpeg *.webm *.webp *.mts *.m2ts)"),
+        {QStringLiteral("Video and animated image files (%1)").arg(video_name_patterns()),
          QStringLiteral("All files (*.*)")});
     add_paths(chosen);  // a cancelled dialog still reports that nothing was added
 }
@@ -439,13 +438,11 @@ bool VistrelApp::stop_batch_for_exit(std::chrono::milliseconds grace) {
 std::vector<VistrelApp::BatchLock> VistrelApp::batch_locks() {
     MainWindow& w = *window_;
     const auto always = [] { return true; };
-    const auto in_mode = [this](const char* mode) {
-        return [this, mode] { return options_.text(Opt::extract_mode_var) == QLatin1String(mode); };
-    };
+    const auto in_interval_mode = [this] { return extract_mode(options_) == ExtractMode::interval; };
     const auto global_on = [this] { return options_.flag(Opt::global_output_var); };
     // The quality entry is shown for JPG only, so locking it for every format changes nothing
     // that can be seen.
-    return {{w.interval_entry, in_mode("interval")},
+    return {{w.interval_entry, in_interval_mode},
             {w.output_format_combo, always},
             {w.mode_combo, always},
             {w.gpu_check, always},

@@ -1,6 +1,7 @@
 // Start checks.
 #include "batch/start_checks.h"
 
+#include "core/choices.h"
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "core/platform.h"
@@ -64,14 +65,14 @@ StartDecision check_start(const StartInputs& inputs) {
                                          "output filenames.")));
     }
     BatchArguments& arguments = decision.arguments;
-    if (options.text(Opt::extract_mode_var) == QLatin1String("interval")) {
+    if (extract_mode(options) == ExtractMode::interval) {
         arguments.interval = positive_interval(options.text(Opt::interval_var));
         if (!arguments.interval) {
             return fail(error(QStringLiteral("Invalid interval"),
                               QStringLiteral("Please enter a valid number greater than 0.")));
         }
     }
-    if (options.text(Opt::output_format_var).toLower() == QLatin1String("jpg")) {
+    if (image_format(options) == ImageFormat::jpg) {
         arguments.jpg_quality_percent = quality_percent(options.text(Opt::quality_percent_var));
         if (!arguments.jpg_quality_percent) {
             return fail(

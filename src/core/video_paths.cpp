@@ -79,6 +79,14 @@ QString file_extension(const QString& path) {
     return path.mid(dot).toLower();
 }
 
+QString video_name_patterns() {
+    QStringList patterns;
+    for (const QString& extension : VIDEO_EXTENSIONS) {
+        patterns << QLatin1Char('*') + extension;
+    }
+    return patterns.join(QLatin1Char(' '));
+}
+
 bool is_video_path(const QString& path) {
     const QString extension = file_extension(path);
     return !extension.isEmpty() && std::find(VIDEO_EXTENSIONS.cbegin(), VIDEO_EXTENSIONS.cend(),

@@ -7,13 +7,17 @@
 
 namespace vistrel {
 
+// In the order the file dialog lists them.
 inline const std::array<QString, 13> VIDEO_EXTENSIONS = {
-    QStringLiteral(".avi"),  QStringLiteral(".m4v"),  QStringLiteral(".mkv"),
-    QStringLiteral(".mov"),  QStringLiteral(".mp4"),  QStringLiteral(".mpg"),
-    QStringLiteral(".mts"),  QStringLiteral(".mxf"),  QStringLiteral(".wmv"),
-    QStringLiteral(".m2ts"), QStringLiteral(".mpeg"), QStringLiteral(".webm"),
-    QStringLiteral(".webp"),  // animated images
+    QStringLiteral(".mp4"),  QStringLiteral(".mov"),  QStringLiteral(".mkv"),
+    QStringLiteral(".avi"),  QStringLiteral(".mxf"),  QStringLiteral(".wmv"),
+    QStringLiteral(".m4v"),  QStringLiteral(".mpg"),  QStringLiteral(".mpeg"),
+    QStringLiteral(".webm"), QStringLiteral(".webp"),  // animated images
+    QStringLiteral(".mts"),  QStringLiteral(".m2ts"),
 };
+
+// The extensions as a file dialog's patterns: "*.mp4 *.mov ...".
+QString video_name_patterns();
 
 // Extension of the last path component, lower-cased: leading dots are passed over, the rest from
 // the last dot on; empty when there is none ("clip.MP4" -> ".mp4", ".mp4" -> "").

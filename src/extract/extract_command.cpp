@@ -12,9 +12,6 @@ namespace vistrel {
 
 namespace {
 
-const QString INTERVAL_MODE = QStringLiteral("interval");
-const QString SCENE_MODE = QStringLiteral("scene cut detector");
-
 // More images than any video holds (a year at 1000 fps is 3e10), and exact in a double.
 constexpr double MAX_INTERVAL_IMAGES = 1e15;
 
@@ -23,10 +20,6 @@ QString number_text(double value) {
 }
 
 }  // namespace
-
-bool mode_collects_frame_times(const QString& extract_mode) {
-    return extract_mode != INTERVAL_MODE;
-}
 
 double interval_image_time(double interval, double start, long long k) {
     return start + static_cast<double>(k) * interval;
@@ -106,67 +99,67 @@ long long interval_image_count(double interval, double start, double out) {
     return count;
 }
 
-ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
-                                               const ExtractRequest& request, bool use_gpu) {
-    const OptionStore& options = context.options;
+ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
+                                               bool use_gpu, const ImageRange& range) {
     ExtractionCommand command;
-    command.base_name = request.naming.base_name;
-    command.output_dir = request.naming.output_dir;
-    command.output_format = options.text(Opt::output_format_var).toLower();
     // FFmpeg reads every "%" of the output path as a placeholder: a folder or name such as
     // "100% real" must reach it as "100%% real" so the files carry the name itself.
     QString pattern =
-        QDir(command.output_dir).filePath(command.base_name + QStringLiteral("_tmp_"));
+        QDir(plan.naming.output_dir).filePath(plan.naming.base_name + QStringLiteral("_tmp_"));
     pattern.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    QString extension = command.output_format;
+    QString extension = plan.extension;
     pattern += QStringLiteral("%05d.") + extension.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    const QString mode = options.text(Opt::extract_mode_var);
-    const bool interval_mode = mode == INTERVAL_MODE;
-    const double interval = request.interval.value_or(1.0);
-    const double start = request.in_sec.value_or(0.0);
-    const bool exact_frames = interval_mode && request.fps && *request.fps > 0;
-    const long long first_image = exact_frames ? std::max(0LL, request.first_image) : 0;
+    const bool interval_mode = plan.mode == ExtractMode::interval;
+    const double interval = plan.interval.value_or(1.0);
+    const double start = plan.in_sec.value_or(0.0);
+    const bool exact_frames = interval_mode && plan.fps && *plan.fps > 0;
+    const long long first_image = exact_frames ? std::max(0LL, range.first_image) : 0;
     // The frame nearest In may lie just before it: seek one frame earlier so it is decoded. A
     // run that begins at a later image seeks a little further back, for uneven frame times.
     double seek = start;
-    if (exact_frames && request.seek_point) {
-        seek = *request.seek_point;
+    if (exact_frames && range.seek_point) {
+        seek = *range.seek_point;
     } else if (first_image > 0) {
-        seek = interval_seek_point(interval_image_time(interval, start, first_image), *request.fps,
+        seek = interval_seek_point(interval_image_time(interval, start, first_image), *plan.fps,
                                    2.0);
-    } else if (request.in_sec && exact_frames) {
-        seek = interval_seek_point(*request.in_sec, *request.fps);
+    } else if (plan.in_sec && exact_frames) {
+        seek = interval_seek_point(*plan.in_sec, *plan.fps);
     }
 
-    QStringList& args = command.arguments;
-    args << context.ffmpeg_path.value_or(QString());
-    if (!options.flag(Opt::bypass_existing_var)) {
-        args << QStringLiteral("-y");
+    QStringList& head = command.head;
+    head << context.ffmpeg_path.value_or(QString());
+    if (plan.overwrite) {
+        head << QStringLiteral("-y");
     }
-    args << QStringList{"-hide_banner",  "-nostats", "-loglevel", "info",
+    head << QStringList{"-hide_banner",  "-nostats", "-loglevel", "info",
                         "-stats_period", "0.25",     "-progress", "pipe:2"};
+
+    QStringList& input = command.input;
     if (use_gpu && context.ffmpeg_runtime) {
-        args << auto_hwaccel_args(*context.ffmpeg_runtime);
+        input << auto_hwaccel_args(*context.ffmpeg_runtime);
     }
-    const bool seeks = request.in_sec || first_image > 0 || (exact_frames && request.seek_point);
+    const bool seeks = plan.in_sec || first_image > 0 || (exact_frames && range.seek_point);
     // A seek that must reach back to an earlier keyframe aims before the frames wanted, and the
     // run reads as much more; images keep their times from the point first worked out.
-    const double lead = seeks ? std::min(std::max(0.0, request.seek_lead), seek) : 0.0;
+    const double lead = seeks ? std::min(std::max(0.0, plan.seek_lead), seek) : 0.0;
     if (seeks) {
-        args << QStringLiteral("-ss") << number_text(seek - lead);
+        input << QStringLiteral("-ss") << number_text(seek - lead);
     }
-    if (interval_mode && request.input_seconds) {
-        args << QStringLiteral("-t") << number_text(*request.input_seconds + lead);
+    if (interval_mode && range.input_seconds) {
+        input << QStringLiteral("-t") << number_text(*range.input_seconds + lead);
     }
-    args << QStringLiteral("-i") << request.video_path
-         << QStringList{"-map", "0:v:0", "-an", "-sn", "-dn"};
+    input << QStringLiteral("-i") << plan.video_path;
+
+    QStringList& args = command.output;
+    args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(range.input_index)
+         << QStringList{"-an", "-sn", "-dn"};
     // Interval images end by count instead: FFmpeg's duration limit drops a last slot that
     // starts before Out.
     if (!interval_mode) {
-        if (request.out_sec && request.in_sec) {
-            args << QStringLiteral("-t") << number_text(*request.out_sec - *request.in_sec);
-        } else if (request.out_sec) {
-            args << QStringLiteral("-to") << number_text(*request.out_sec);
+        if (plan.out_sec && plan.in_sec) {
+            args << QStringLiteral("-t") << number_text(*plan.out_sec - *plan.in_sec);
+        } else if (plan.out_sec) {
+            args << QStringLiteral("-to") << number_text(*plan.out_sec);
         }
     }
 
@@ -174,12 +167,11 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
     if (interval_mode) {
         // Every slot the filter makes is one image: no frame may be dropped or repeated after it.
         args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
-        filter = interval_filter(interval, start, request.fps, seek - lead, first_image);
-    } else if (mode == SCENE_MODE) {
+        filter = interval_filter(interval, start, plan.fps, seek - lead, first_image);
+    } else if (plan.mode == ExtractMode::scene_cut) {
         args << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
         filter = QStringLiteral("select='eq(n,0)+gt(scene,%1)',showinfo")
-                     .arg(number_text(
-                         get_scene_threshold_value(options.text(Opt::scene_threshold_var))));
+                     .arg(number_text(plan.scene_threshold));
     } else {
         // Without vfr the image writer would fill every dropped frame with a copy, and
         // "showinfo" gives each kept frame its real time for naming.
@@ -191,30 +183,39 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context,
         // would have had from it: shot and frame times stay counted from In.
         filter = QStringLiteral("trim=start=%1,setpts=PTS-%1/TB,").arg(number_text(lead)) + filter;
     }
-    filter = request.corrections.before_picking + filter + request.corrections.after_picking;
+    filter = plan.corrections.before_picking + filter + plan.corrections.after_picking;
+    if (range.show_frames) {
+        filter += QStringLiteral(",showinfo");
+    }
     args << QStringLiteral("-vf") << filter;
-    std::optional<long long> frames = request.image_limit;
-    if (interval_mode && request.out_sec) {
+    std::optional<long long> frames = range.image_limit;
+    if (interval_mode && plan.out_sec) {
         const long long before_out =
-            interval_image_count(interval, start, *request.out_sec) - first_image;
+            interval_image_count(interval, start, *plan.out_sec) - first_image;
         frames = std::min(frames.value_or(before_out), before_out);
     }
     if (interval_mode && frames) {
         args << QStringLiteral("-frames:v") << QString::number(std::max(0LL, *frames));
     }
 
-    const QString& format = command.output_format;
-    if (format == QLatin1String("jpg")) {
-        const int percent =
-            request.jpg_quality_percent.value_or(0) != 0 ? *request.jpg_quality_percent : 92;
-        args << QStringList{"-pix_fmt", "rgb24", "-q:v"}
-             << QString::number(quality_percent_to_ffmpeg_q(percent));
-    } else if (format == QLatin1String("png")) {
-        args << QStringList{"-pix_fmt", "rgb24", "-compression_level", "6"};
-    } else if (format == QLatin1String("exr")) {
-        args << QStringList{"-pix_fmt", "gbrpf32le"};
-    } else if (format == QLatin1String("dpx")) {
-        args << QStringList{"-pix_fmt", "rgb24"};
+    switch (plan.format) {
+        case ImageFormat::jpg:
+            args << QStringList{"-pix_fmt", "rgb24", "-q:v"}
+                 << QString::number(quality_percent_to_ffmpeg_q(
+                        plan.jpg_quality_percent.value_or(0) != 0 ? *plan.jpg_quality_percent
+                                                                  : default_jpg_quality()));
+            break;
+        case ImageFormat::png:
+            args << QStringList{"-pix_fmt", "rgb24", "-compression_level", "6"};
+            break;
+        case ImageFormat::exr:
+            args << QStringList{"-pix_fmt", "gbrpf32le"};
+            break;
+        case ImageFormat::dpx:
+            args << QStringList{"-pix_fmt", "rgb24"};
+            break;
+        case ImageFormat::other:  // FFmpeg's own choice for the extension
+            break;
     }
     args << QStringList{"-threads", "0", "-start_number"} << QString::number(first_image + 1)
          << pattern;

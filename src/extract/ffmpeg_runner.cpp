@@ -58,8 +58,8 @@ void ShowinfoTimes::read(const QString& line) {
 }
 
 std::optional<ProgressReport> read_progress_line(const QString& line, const QString& filename,
-                                                 std::optional<double> duration, int file_index,
-                                                 int total_files) {
+                                                 std::optional<double> duration,
+                                                 const ProgressShare& share) {
     const auto progress = OUT_TIME_MS.match(line);
     if (!progress.hasMatch() || !duration || *duration <= 0) {
         return std::nullopt;
@@ -68,33 +68,35 @@ std::optional<ProgressReport> read_progress_line(const QString& line, const QStr
     // stream outlasts what the container says: the account stops at the end.
     const double processed =
         std::clamp(digits_value(progress.captured(1)) / 1'000'000.0, 0.0, *duration);
-    const double fraction = processed / *duration;
     return ProgressReport{
-        (file_index - 1 + fraction) / total_files * 100.0,
+        share.percent(processed / *duration),
         QStringLiteral("%1: %2 / %3")
             .arg(filename, seconds_to_hhmmss(processed), seconds_to_hhmmss(*duration))};
 }
 
-RunResult run_ffmpeg_once(const EngineContext& context, const ExtractionCommand& command,
-                          const QString& filename, std::optional<double> duration, int file_index,
-                          int total_files, bool collect_selected_times) {
+RunResult run_ffmpeg_once(const EngineContext& context, const VideoPlan& plan,
+                          const ExtractionCommand& command) {
+    const bool collect_times = collects_frame_times(plan.mode);
+    const QString file_name = plan.file_name();
+    const std::optional<double> span = plan.span();
     ShowinfoTimes shot_times;
     const auto on_line = [&](const QString& line) {
-        if (collect_selected_times) {
+        if (collect_times) {
             shot_times.read(line);
         }
-        if (const auto report =
-                read_progress_line(line, filename, duration, file_index, total_files)) {
+        if (const auto report = read_progress_line(line, file_name, span, plan.share)) {
             post_progress(context.events, report->percent, report->status);
         }
     };
+    const OutputNaming& naming = plan.naming;
     // Images an earlier stopped run of this name left would be named with this run's.
-    remove_temp_images(command.output_dir, command.base_name, command.output_format);
-    const JobResult job = run_ffmpeg_job(context.run_control, command.arguments.value(0),
-                                         command.arguments.mid(1), on_line);
+    remove_temp_images(naming.output_dir, naming.base_name, plan.extension);
+    const QStringList arguments = command.arguments();
+    const JobResult job =
+        run_ffmpeg_job(context.run_control, arguments.value(0), arguments.mid(1), on_line);
     if (job.cancelled || job.exit_code != 0) {
         // A stopped or failed run's images are never finalised: they would only be litter.
-        remove_temp_images(command.output_dir, command.base_name, command.output_format);
+        remove_temp_images(naming.output_dir, naming.base_name, plan.extension);
     }
     return {job.exit_code, job.tail, shot_times.times()};
 }

@@ -31,7 +31,7 @@ class ShowinfoTimes {
 };
 
 // What one progress line of FFmpeg's error stream tells: the batch percentage and the status
-// line, for video `file_index` of `total_files`.
+// line, for the video with `share` of the bar.
 struct ProgressReport {
     double percent = 0;
     QString status;
@@ -41,15 +41,15 @@ struct ProgressReport {
 
 // Nothing unless the line carries "out_time_ms=" and the video's duration is known.
 std::optional<ProgressReport> read_progress_line(const QString& line, const QString& filename,
-                                                 std::optional<double> duration, int file_index,
-                                                 int total_files);
+                                                 std::optional<double> duration,
+                                                 const ProgressShare& share);
 
-// Runs `command` to its end (or until Cancel), posting the batch percentage and a status line
-// four times a second when `duration` is known. Stale temporary images of the same base name
-// are removed first, and this run's own when it is cancelled or fails. Throws PipelineError when
+// Runs `command`, made for `plan`, to its end (or until Cancel), posting the batch percentage
+// and a status line four times a second when the plan's span is known; collects the kept
+// frames' times in the modes that print them. Stale temporary images of the plan's name are
+// removed first, and this run's own when it is cancelled or fails. Throws PipelineError when
 // FFmpeg cannot be started.
-RunResult run_ffmpeg_once(const EngineContext& context, const ExtractionCommand& command,
-                          const QString& filename, std::optional<double> duration, int file_index,
-                          int total_files, bool collect_selected_times);
+RunResult run_ffmpeg_once(const EngineContext& context, const VideoPlan& plan,
+                          const ExtractionCommand& command);
 
 }  // namespace vistrel

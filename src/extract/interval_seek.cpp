@@ -53,21 +53,21 @@ IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
                       .arg(seconds_text(*spacing))};
 }
 
-ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context,
-                                            const ExtractRequest& request, long long first,
-                                            long long count, bool frames_on_grid, bool use_gpu) {
-    const double fps = request.fps.value_or(1.0);
-    const double interval = request.interval.value_or(1.0);
-    const double start = request.in_sec.value_or(0.0);
+ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const VideoPlan& plan,
+                                            long long first, long long count, bool frames_on_grid,
+                                            bool use_gpu) {
+    const double fps = plan.fps.value_or(1.0);
+    const double interval = plan.interval.value_or(1.0);
+    const double start = plan.in_sec.value_or(0.0);
     ExtractionCommand merged;
-    QStringList inputs;
-    QStringList outputs;
     for (long long k = first; k < first + count; ++k) {
-        // Each image's own single-image command, spliced: its input part (seek, reading limit,
-        // the video) and its output part (filter, encoder, file) side by side with the others'.
-        ExtractRequest one = request;
+        // Each image's own single-image command side by side with the others': its input (the
+        // seek, the reading limit, the video) and its output (filter, encoder, file).
+        ImageRange one;
         one.first_image = k;
         one.image_limit = 1;
+        one.input_index = static_cast<int>(k - first);
+        one.show_frames = true;
         const double time = interval_image_time(interval, start, k);
         // A seek lands on the keyframe at or before its point: one a hair before a frame that
         // is itself a keyframe would decode the whole group before it. On the grid, the image's
@@ -79,41 +79,28 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context,
         one.input_seconds = time -
                             one.seek_point.value_or(interval_seek_point(time, fps, WINDOW_FRAMES)) +
                             (WINDOW_FRAMES + 0.5) / fps;
-        const ExtractionCommand single = build_ffmpeg_extract_command(context, one, use_gpu);
-        const QStringList& args = single.arguments;
-        const qsizetype input_begin = args.indexOf(QStringLiteral("pipe:2")) + 1;
-        const qsizetype input_end = args.indexOf(QStringLiteral("-i")) + 2;
+        const ExtractionCommand single = build_ffmpeg_extract_command(context, plan, use_gpu, one);
         if (k == first) {
-            merged = single;
-            merged.arguments = args.mid(0, input_begin);
+            merged.head = single.head;
         }
         // One decoder per image, each decoding a handful of frames: a thread per core for
         // each of them costs more to start than it saves (a third of the run's time here).
-        inputs << QStringLiteral("-threads") << QStringLiteral("1")
-               << args.mid(input_begin, input_end - input_begin);
-        QStringList output = args.mid(input_end);
-        const QString input_index = QString::number(k - first);
-        output.replace(output.indexOf(QStringLiteral("0:v:0")),
-                       input_index + QStringLiteral(":v:0"));
-        // showinfo prints a line per image written: the road's progress.
-        const qsizetype filter = output.indexOf(QStringLiteral("-vf")) + 1;
-        output[filter] += QStringLiteral(",showinfo");
-        outputs << output;
+        merged.input << QStringLiteral("-threads") << QStringLiteral("1") << single.input;
+        merged.output << single.output;
     }
-    merged.arguments << inputs << outputs;
     return merged;
 }
 
-RunResult run_interval_by_seeking(const EngineContext& context, const ExtractRequest& request,
-                                  bool use_gpu, double duration, bool frames_on_grid,
-                                  const QString& file_name, int file_index, int total_files) {
-    const double fps = *request.fps;
-    const double interval = request.interval.value_or(1.0);
-    const double start = request.in_sec.value_or(0.0);
-    const QString format = context.options.text(Opt::output_format_var).toLower();
-    const OutputNaming& naming = request.naming;
+RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan,
+                                  bool use_gpu, double duration, bool frames_on_grid) {
+    const double fps = *plan.fps;
+    const double interval = plan.interval.value_or(1.0);
+    const double start = plan.in_sec.value_or(0.0);
+    const QString format = plan.extension;
+    const OutputNaming& naming = plan.naming;
+    const QString file_name = plan.file_name();
     // Images before Out, or every image whose time the video reaches.
-    const double end = request.out_sec ? std::min(*request.out_sec, duration) : duration;
+    const double end = plan.out_sec ? std::min(*plan.out_sec, duration) : duration;
     const long long images = std::max(1LL, interval_image_count(interval, start, end));
     // Images whose seek window lies well inside the video are read by seeking; the ones near
     // its end by one run that decodes on to the end, which settles the last image exactly as
@@ -125,8 +112,7 @@ RunResult run_interval_by_seeking(const EngineContext& context, const ExtractReq
         ++seekable;
     }
     const auto progress = [&](long long done) {
-        const double fraction = std::clamp(static_cast<double>(done) / images, 0.0, 1.0);
-        post_progress(context.events, (file_index - 1 + fraction) / total_files * 100.0,
+        post_progress(context.events, plan.share.percent(static_cast<double>(done) / images),
                       QStringLiteral("%1: image %2 of %3")
                           .arg(file_name, QString::number(done), QString::number(images)));
     };
@@ -138,8 +124,9 @@ RunResult run_interval_by_seeking(const EngineContext& context, const ExtractReq
         }
     };
     const auto run = [&](const ExtractionCommand& command) {
-        const JobResult job = run_ffmpeg_job(context.run_control, command.arguments.value(0),
-                                             command.arguments.mid(1), on_line);
+        const QStringList arguments = command.arguments();
+        const JobResult job = run_ffmpeg_job(context.run_control, arguments.value(0),
+                                             arguments.mid(1), on_line);
         return RunResult{job.exit_code, job.tail, {}};
     };
 
@@ -150,13 +137,12 @@ RunResult run_interval_by_seeking(const EngineContext& context, const ExtractReq
     };
     for (long long first = 0; first < seekable && !stopped(); first += SEEK_IMAGES_PER_RUN) {
         const long long count = std::min(SEEK_IMAGES_PER_RUN, seekable - first);
-        result =
-            run(build_ffmpeg_seek_command(context, request, first, count, frames_on_grid, use_gpu));
+        result = run(build_ffmpeg_seek_command(context, plan, first, count, frames_on_grid, use_gpu));
     }
     if (!stopped() && seekable < images) {
-        ExtractRequest rest = request;
+        ImageRange rest;
         rest.first_image = seekable;
-        result = run(build_ffmpeg_extract_command(context, rest, use_gpu));
+        result = run(build_ffmpeg_extract_command(context, plan, use_gpu, rest));
         progress(images);
     }
     if (stopped()) {

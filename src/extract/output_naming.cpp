@@ -38,11 +38,11 @@ QStringList sorted_by_name(QStringList paths) {
 
 }  // namespace
 
-double image_time(int n, const ImageTiming& timing, const QString& extract_mode) {
+double image_time(int n, const ImageTiming& timing, ExtractMode mode) {
     if (!timing.selected_times.empty() && n <= static_cast<int>(timing.selected_times.size())) {
         return timing.start_time + timing.selected_times[static_cast<std::size_t>(n - 1)];
     }
-    if (extract_mode == QLatin1String("interval") && timing.interval) {
+    if (mode == ExtractMode::interval && timing.interval) {
         return interval_image_time(*timing.interval, timing.start_time, n - 1);
     }
     if (timing.fps && *timing.fps > 0) {
@@ -183,10 +183,10 @@ QStringList wait_for_temp_files_stable(const QString& output_dir, const QString&
 }
 
 std::vector<ImageRecord> records_by_position(const QStringList& paths, const ImageTiming& timing,
-                                             const QString& extract_mode) {
+                                             ExtractMode mode) {
     std::vector<ImageRecord> records;
     for (int n = 1; n <= paths.size(); ++n) {
-        const double time = image_time(n, timing, extract_mode);
+        const double time = image_time(n, timing, mode);
         records.push_back({paths.at(n - 1), time, frame_number_for(time, n, timing.fps)});
     }
     return records;
@@ -222,7 +222,7 @@ std::vector<ImageRecord> finalize_filenames(const OptionStore& options, const QS
                                             const QString& base_name, const QString& extension,
                                             const ImageTiming& timing, const FileMover& mover) {
     const QStringList settled = wait_for_temp_files_stable(output_dir, base_name, extension);
-    const QString mode = options.text(Opt::extract_mode_var);
+    const ExtractMode mode = extract_mode(options);
     const QDir dir(output_dir);
     const auto record_for = [&](int n) {
         const double time = image_time(n, timing, mode);

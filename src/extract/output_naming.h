@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/choices.h"
 #include "core/options.h"
 #include "core/platform.h"
 
@@ -33,7 +34,7 @@ struct ImageRecord {
 
 // Seconds from the start of the source for image n (from 1): its own frame time when known,
 // else the interval spacing in interval mode, else 1/fps, else one second apart.
-double image_time(int n, const ImageTiming& timing, const QString& extract_mode);
+double image_time(int n, const ImageTiming& timing, ExtractMode mode);
 // t x fps rounded half to even, or the index when the frame rate is unknown.
 long long frame_number_for(double time, int n, std::optional<double> fps);
 
@@ -47,7 +48,7 @@ QString build_output_stem(const OptionStore& options, const QString& base_name,
 QStringList get_existing_final_files(const QString& output_dir, const QString& extension);
 // Records for images whose times are known only by their position (reused images).
 std::vector<ImageRecord> records_by_position(const QStringList& paths, const ImageTiming& timing,
-                                             const QString& extract_mode);
+                                             ExtractMode mode);
 
 // This run's temporary images, in writing order (by counter value, so past 99,999 too).
 QStringList list_temp_images(const QString& output_dir, const QString& base_name,

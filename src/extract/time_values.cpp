@@ -73,20 +73,6 @@ std::optional<double> parse_time_value(const QString& value) {
     throw PipelineError(QStringLiteral("Invalid time value: %1").arg(text));
 }
 
-double get_scene_threshold_value(const QString& sensitivity) {
-    const QString key = sensitivity.trimmed().toLower();
-    if (key == QLatin1String("low")) {
-        return 0.3;
-    }
-    if (key == QLatin1String("medium")) {
-        return 0.18;
-    }
-    if (key == QLatin1String("very high")) {
-        return 0.06;
-    }
-    return 0.1;  // "high" and anything unlisted
-}
-
 int quality_percent_to_ffmpeg_q(int percent) {
     const int clamped = std::clamp(percent, 1, 100);
     const double scaled = (100 - clamped) * 30.0 / 99.0;

@@ -16,9 +16,6 @@ QString seconds_to_hhmmss(double seconds);
 // "Invalid time value: {value}" otherwise.
 std::optional<double> parse_time_value(const QString& value);
 
-// The scene-change score a frame must exceed for the sensitivity text (trimmed, lower-cased).
-double get_scene_threshold_value(const QString& sensitivity);
-
 // JPG quality percent to FFmpeg's -q:v scale (1 best .. 31 worst).
 int quality_percent_to_ffmpeg_q(int percent);
 

@@ -107,6 +107,7 @@ OutputNaming BatchOutputNames::assign(const OptionStore& options, const QString&
     }
     naming.shortened = !naming.base_name.startsWith(wanted);
     naming.output_dir = QDir(parent).filePath(output_folder_name(naming.base_name));
+    naming.parent_dir = parent;
     return naming;
 }
 

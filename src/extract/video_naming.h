@@ -31,6 +31,9 @@ struct OutputNaming {
     QString output_dir;  // not yet created
     bool shortened = false;
     QString taken_folder;  // the folder an earlier video of the batch already uses, if any
+    // Where the images' folder lies: the global output folder or the video's own. The contact
+    // sheet goes here too.
+    QString parent_dir = {};
 
     bool operator==(const OutputNaming&) const = default;
 };

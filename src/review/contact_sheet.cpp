@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "core/app_info.h"
+#include "core/choices.h"
 #include "core/errors.h"
 #include "core/ffmpeg_job.h"
 #include "core/number_text.h"
@@ -86,15 +87,15 @@ std::optional<QString> contact_sheet_font_family() {
 }
 
 int get_contact_sheet_target_width(const OptionStore& options) {
-    const QString preset = options.text(Opt::contact_sheet_size_var).trimmed().toLower();
-    if (preset == QLatin1String("small")) {
-        return 1600;
-    }
-    if (preset == QLatin1String("large")) {
-        return 3600;
-    }
-    if (preset != QLatin1String("custom")) {
-        return 2400;
+    switch (contact_sheet_size(options)) {
+        case SheetSize::small:
+            return 1600;
+        case SheetSize::medium:
+            return 2400;
+        case SheetSize::large:
+            return 3600;
+        case SheetSize::custom:
+            break;
     }
     const auto width = parse_whole_number(options.text(Opt::contact_sheet_custom_width_var));
     return width ? static_cast<int>(std::clamp(*width, 1200LL, 8000LL)) : 2400;
@@ -153,14 +154,6 @@ QPoint ContactSheetLayout::cell(int index) const {
 
 int ContactSheetLayout::credit_y() const {
     return height - footer + std::max(24, margin / 2);
-}
-
-QString get_contact_sheet_output_dir(const OptionStore& options, const QString& video_path) {
-    const QString folder = options.flag(Opt::global_output_var)
-                               ? options.text(Opt::global_output_path_var).trimmed()
-                               : QFileInfo(video_path).absolutePath();
-    create_output_dir(folder);
-    return folder;
 }
 
 std::pair<QString, QString> get_review_output_paths(const QString& folder,

@@ -59,9 +59,6 @@ ContactSheetLayout contact_sheet_layout(int count, int width, bool labelled);
 // such font loads (Qt's default font then).
 std::optional<QString> contact_sheet_font_family();
 
-// The global output folder when that option is on, else the source video's folder; created.
-// Throws PipelineError with the system's words.
-QString get_contact_sheet_output_dir(const OptionStore& options, const QString& video_path);
 // "{base}_contactsheet.jpg" and "{base}_contactsheet.pdf" in `folder`, created if missing.
 std::pair<QString, QString> get_review_output_paths(const QString& folder,
                                                     const QString& base_name);

@@ -23,9 +23,8 @@ ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const Rev
     // Cancel lets a sheet under way finish; closing the window stops its FFmpeg previews.
     ExitFollowingControl previews(context.run_control);
     try {
-        const QString folder = get_contact_sheet_output_dir(options, inputs.video_path);
         const ContactSheetFiles files = generate_contact_sheet(
-            options, previews.control(), context.ffmpeg_path, folder, inputs.base_name,
+            options, previews.control(), context.ffmpeg_path, inputs.sheet_dir, inputs.base_name,
             build_contact_sheet_items(options, inputs.images));
         const QString suffix = files.pdf ? QStringLiteral(" with PDF") : QString();
         post_status(context.events, inputs.file_name +

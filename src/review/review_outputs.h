@@ -16,6 +16,7 @@ struct ReviewInputs {
     QString base_name;
     std::vector<ImageRecord> images;  // the final images with their times, sorted by name
     QString file_name;
+    QString sheet_dir;  // where the contact sheet goes, decided with the images' folder
 };
 
 // The outputs beside a video's images that it got, for the batch's report.

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "core/choices.h"
 #include "core/errors.h"
 #include "core/ffmpeg_job.h"
 #include "core/number_text.h"
@@ -16,33 +17,11 @@ namespace vistrel {
 
 namespace {
 
-const QString VERTICAL_MODE = QStringLiteral("vertical 1080x1920 autocrop");
 const QString CENTRE_CROP =
     QStringLiteral("scale=1080:1920:force_original_aspect_ratio=increase,crop=1080:1920");
 constexpr qsizetype ERROR_TAIL_CHARACTERS = 600;
 
 }  // namespace
-
-std::optional<int> get_review_video_width(const OptionStore& options) {
-    const QString text = options.text(Opt::review_video_width_var).trimmed();
-    if (text == VERTICAL_MODE) {
-        return std::nullopt;
-    }
-    const auto width = parse_whole_number(text);
-    return width && (*width == 800 || *width == 1280 || *width == 1920 || *width == 3840)
-               ? static_cast<int>(*width)
-               : 1280;
-}
-
-int get_review_video_fps(const OptionStore& options) {
-    const auto fps = parse_whole_number(options.text(Opt::review_video_fps_var));
-    for (const int allowed : {1, 2, 4, 8, 12, 24}) {
-        if (fps == allowed) {
-            return allowed;
-        }
-    }
-    return 8;
-}
 
 QString face_crop_x_text(QSize size, double face_centre_x) {
     const double scale = std::max(1080.0 / size.width(), 1920.0 / size.height());
@@ -57,8 +36,7 @@ std::pair<QString, QString> build_vertical_review_filter(const OptionStore& opti
                                                          const QStringList& images,
                                                          const FaceDetector& detect) {
     const std::pair<QString, QString> centre{CENTRE_CROP, QStringLiteral("vertical_centercrop")};
-    if (options.text(Opt::review_video_crop_mode_var).trimmed().toLower() !=
-        QLatin1String("face detect")) {
+    if (review_crop_mode(options) != CropMode::face_detect) {
         return centre;
     }
     if (!opencv_available()) {
@@ -116,10 +94,9 @@ QString generate_review_video(const OptionStore& options, EngineEvents& events,
                               const std::optional<FFmpegRuntime>& runtime,
                               const QString& video_path, const QString& base_name,
                               const QStringList& images, const QString& app_dir) {
-    const int fps = get_review_video_fps(options);
-    const std::optional<int> width = get_review_video_width(options);
-    if (!width && options.text(Opt::review_video_crop_mode_var).trimmed().toLower() ==
-                      QLatin1String("face detect")) {
+    const int fps = review_fps(options);
+    const std::optional<int> width = review_width(options);
+    if (!width && review_crop_mode(options) == CropMode::face_detect) {
         if (const auto cascade = get_haar_cascade_path(app_dir)) {
             post_log(events, QStringLiteral("Face detection with %1")
                                     .arg(QDir::toNativeSeparators(*cascade)));

@@ -17,11 +17,6 @@
 
 namespace vistrel {
 
-// A landscape width (800, 1280, 1920, 3840), or nothing for the vertical frame.
-std::optional<int> get_review_video_width(const OptionStore& options);
-// Images per second: 1, 2, 4, 8, 12 or 24 (8 for anything else).
-int get_review_video_fps(const OptionStore& options);
-
 // The face-crop offset for an image of `size` scaled to cover 1080 x 1920: the 1080-wide window
 // centred on `face_centre_x` as far as the image allows, with two decimals ("1166.67").
 QString face_crop_x_text(QSize size, double face_centre_x);

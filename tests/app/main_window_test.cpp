@@ -147,7 +147,8 @@ TEST_F(MainWindowTest, StoredValuesAreShownEvenWhenNoListOffersThem) {
     EXPECT_EQ(w.output_format_combo->currentIndex(), -1);
     EXPECT_EQ(w.output_format_combo->placeholderText(), "tiff");
     EXPECT_FALSE(w.quality_percent_entry->isVisible());
-    EXPECT_FALSE(w.contact_sheet_custom_width_entry->isEnabled());
+    // "Custom" is the list's "custom", as the sheet reads it: its width can be typed.
+    EXPECT_TRUE(w.contact_sheet_custom_width_entry->isEnabled());
 
     // Untouched, the foreign text is saved back as it was; a listed pick replaces it for good.
     app->persist_settings();

@@ -33,10 +33,10 @@ class ExtractCommand : public testing::EngineFixture {
                                   std::optional<double> out_sec = std::nullopt,
                                   std::optional<double> fps = std::nullopt) {
         BatchOutputNames names;
-        const ExtractRequest request{
-            video(name), names.assign(options, video(name)), interval, quality, in_sec, out_sec,
-            fps};
-        return build_ffmpeg_extract_command(context, request, gpu);
+        VideoPlan plan{video(name), names.assign(options, video(name)), interval, quality, in_sec,
+                       out_sec,     fps};
+        read_plan_choices(plan, options);
+        return build_ffmpeg_extract_command(context, plan, gpu);
     }
 
     QStringList args_after_exe(std::optional<double> interval, std::optional<int> quality, bool gpu,
@@ -45,8 +45,8 @@ class ExtractCommand : public testing::EngineFixture {
                                std::optional<double> fps = std::nullopt) {
         const auto command =
             command_for("Holiday.mp4", interval, quality, gpu, in_sec, out_sec, fps);
-        EXPECT_EQ(command.arguments.first(), "/opt/ffmpeg9");
-        return command.arguments.mid(1);
+        EXPECT_EQ(command.arguments().first(), "/opt/ffmpeg9");
+        return command.arguments().mid(1);
     }
 };
 
@@ -54,10 +54,7 @@ TEST_F(ExtractCommand, IntervalJpgWithGpuAsInTheReferenceExample) {
     // Without a known frame rate: the last frame at or before each time.
     const auto command = command_for("Holiday.mp4", 5.0, 92, true);
     const QString folder = dir.filePath("Holiday - extracted images");
-    EXPECT_EQ(command.output_dir, folder);
-    EXPECT_EQ(command.output_format, "jpg");
-    EXPECT_EQ(command.base_name, "Holiday");
-    EXPECT_EQ(command.arguments.mid(1), QStringList({"-y",
+    EXPECT_EQ(command.arguments().mid(1), QStringList({"-y",
                                                      "-hide_banner",
                                                      "-nostats",
                                                      "-loglevel",
@@ -89,10 +86,10 @@ TEST_F(ExtractCommand, IntervalJpgWithGpuAsInTheReferenceExample) {
                                                      "1",
                                                      folder + "/Holiday_tmp_%05d.jpg"}));
     // The CPU retry is the same command without the hardware arguments.
-    QStringList cpu = command.arguments;
+    QStringList cpu = command.arguments();
     cpu.removeAll("-hwaccel");
     cpu.removeAll("auto");
-    EXPECT_EQ(command_for("Holiday.mp4", 5.0, 92, false).arguments, cpu);
+    EXPECT_EQ(command_for("Holiday.mp4", 5.0, 92, false).arguments(), cpu);
 }
 
 TEST_F(ExtractCommand, InOutBypassAndGpuCases) {
@@ -145,15 +142,15 @@ TEST_F(ExtractCommand, ModesAndFormats) {
     EXPECT_EQ(args.indexOf("-fps_mode") + 2, args.indexOf("-vf"));
     EXPECT_EQ(args.value(args.indexOf("-vf") + 1), "select='eq(n,0)+gt(scene,0.06)',showinfo");
 
-    for (const char* every_frame : {"every frame no duplicates", "Interval"}) {
+    for (const char* every_frame : {"every frame no duplicates", "Every Frame No Duplicates"}) {
         options.set_text(Opt::extract_mode_var, every_frame);
         args = args_after_exe({}, 92, false);
         EXPECT_EQ(args.value(args.indexOf("-fps_mode") + 1), "vfr") << every_frame;
         EXPECT_EQ(args.value(args.indexOf("-vf") + 1), "mpdecimate,showinfo") << every_frame;
     }
-    EXPECT_TRUE(mode_collects_frame_times("scene cut detector"));
-    EXPECT_TRUE(mode_collects_frame_times("every frame no duplicates"));
-    EXPECT_FALSE(mode_collects_frame_times("interval"));
+    EXPECT_TRUE(collects_frame_times(ExtractMode::scene_cut));
+    EXPECT_TRUE(collects_frame_times(ExtractMode::every_frame));
+    EXPECT_FALSE(collects_frame_times(ExtractMode::interval));
 
     options.set_text(Opt::extract_mode_var, "interval");
     const std::pair<const char*, QStringList> formats[] = {
@@ -166,10 +163,11 @@ TEST_F(ExtractCommand, ModesAndFormats) {
     for (const auto& [format, expected] : formats) {
         options.set_text(Opt::output_format_var, format);
         const auto command = command_for("Holiday.mp4", 5.0, 50, false);
-        const QStringList tail = command.arguments.mid(command.arguments.indexOf("-vf") + 2);
-        const QStringList ending = {
-            "-threads", "0", "-start_number", "1",
-            command.output_dir + "/Holiday_tmp_%05d." + QString(format).toLower()};
+        const QStringList args = command.arguments();
+        const QStringList tail = args.mid(args.indexOf("-vf") + 2);
+        const QStringList ending = {"-threads", "0", "-start_number", "1",
+                                    dir.filePath("Holiday - extracted images/Holiday_tmp_%05d.") +
+                                        QString(format).toLower()};
         EXPECT_EQ(tail, expected + ending) << format;
     }
     options.set_text(Opt::output_format_var, "jpg");
@@ -183,17 +181,18 @@ TEST_F(ExtractCommand, CorrectionsAndTheSeekLeadReachEveryModeAndRoad) {
     const auto filter_of = [&](const QString& mode, bool gpu, long long first_image) {
         options.set_text(Opt::extract_mode_var, mode);
         BatchOutputNames names;
-        ExtractRequest request{video("clip.mp4"),
-                               names.assign(options, video("clip.mp4")),
-                               2.0,
-                               92,
-                               10.0,
-                               std::nullopt,
-                               25.0};
-        request.first_image = first_image;
-        request.corrections = corrections;
-        request.seek_lead = 0.2;
-        const QStringList args = build_ffmpeg_extract_command(context, request, gpu).arguments;
+        VideoPlan plan{video("clip.mp4"),
+                       names.assign(options, video("clip.mp4")),
+                       2.0,
+                       92,
+                       10.0,
+                       std::nullopt,
+                       25.0};
+        read_plan_choices(plan, options);
+        plan.corrections = corrections;
+        plan.seek_lead = 0.2;
+        const QStringList args =
+            build_ffmpeg_extract_command(context, plan, gpu, {first_image}).arguments();
         EXPECT_EQ(args.contains("-hwaccel"), gpu);
         return std::pair(args.at(args.indexOf("-ss") + 1), args.at(args.indexOf("-vf") + 1));
     };
@@ -291,8 +290,7 @@ TEST(IntervalImageCount, CountsTheTimesBeforeOut) {
 
 TEST_F(ExtractCommand, ThePercentSignReachesFFmpegDoubled) {
     const auto command = command_for("100% real.mp4", 5.0, 92, false);
-    EXPECT_EQ(command.base_name, "100% real");
-    EXPECT_EQ(command.arguments.last(),
+    EXPECT_EQ(command.arguments().last(),
               dir.filePath("100%% real - extracted images/100%% real_tmp_%05d.jpg"));
 }
 

@@ -28,16 +28,20 @@ namespace {
 
 class Runner : public testing::EngineFixture {
   protected:
-    // The command for `video` with a fresh batch's names, its folder made.
-    ExtractionCommand command_for(const QString& video, std::optional<double> interval,
-                                  std::optional<double> in_sec = std::nullopt,
-                                  std::optional<double> out_sec = std::nullopt,
-                                  std::optional<double> fps = std::nullopt) {
+    // The plan for `video` with a fresh batch's names, its folder made.
+    VideoPlan plan_for(const QString& video, std::optional<double> interval,
+                       std::optional<double> in_sec = std::nullopt,
+                       std::optional<double> out_sec = std::nullopt,
+                       std::optional<double> fps = std::nullopt) {
         BatchOutputNames names;
-        const OutputNaming naming = names.assign(options, video);
-        create_output_dir(naming.output_dir);
-        return build_ffmpeg_extract_command(
-            context, {video, naming, interval, 92, in_sec, out_sec, fps}, false);
+        VideoPlan plan{video, names.assign(options, video), interval, 92, in_sec, out_sec, fps};
+        read_plan_choices(plan, options);
+        create_output_dir(plan.naming.output_dir);
+        return plan;
+    }
+
+    RunResult run(const VideoPlan& plan) {
+        return run_ffmpeg_once(context, plan, build_ffmpeg_extract_command(context, plan, false));
     }
 
     // Extracts `video` and names its images, as the per-video driver will.
@@ -45,17 +49,15 @@ class Runner : public testing::EngineFixture {
                                      std::optional<double> in_sec = std::nullopt,
                                      std::optional<double> out_sec = std::nullopt) {
         const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video);
-        const auto command = command_for(video, interval, in_sec, out_sec, metadata.fps);
-        const QString mode = options.text(Opt::extract_mode_var);
-        const RunResult run =
-            run_ffmpeg_once(context, command, QFileInfo(video).fileName(), metadata.duration, 1, 1,
-                            mode_collects_frame_times(mode));
-        EXPECT_EQ(run.exit_code, 0) << run.error_tail.join('\n').toStdString();
-        last_times = run.selected_times;
-        return finalize_filenames(options, command.output_dir, command.base_name,
-                                  command.output_format,
-                                  {in_sec.value_or(0), run.selected_times,
-                                   mode == "interval" ? interval : std::nullopt, metadata.fps});
+        VideoPlan plan = plan_for(video, interval, in_sec, out_sec, metadata.fps);
+        plan.duration = metadata.duration;
+        const RunResult ran = run(plan);
+        EXPECT_EQ(ran.exit_code, 0) << ran.error_tail.join('\n').toStdString();
+        last_times = ran.selected_times;
+        return finalize_filenames(
+            options, plan.naming.output_dir, plan.naming.base_name, plan.extension,
+            {in_sec.value_or(0), ran.selected_times,
+             plan.mode == ExtractMode::interval ? interval : std::nullopt, metadata.fps});
     }
     std::vector<double> last_times;
 };
@@ -285,16 +287,16 @@ TEST_F(Runner, PercentSignsAndStaleTemporaryImages) {
 }
 
 TEST_F(Runner, FailuresReturnTheCodeAndTheLastLines) {
-    const auto command = command_for(dir.filePath("missing.mp4"), 5.0);
-    const RunResult run = run_ffmpeg_once(context, command, "missing.mp4", 10.0, 1, 1, false);
-    EXPECT_NE(run.exit_code, 0);
-    EXPECT_TRUE(run.error_tail.join('\n').contains("missing.mp4"))
-        << run.error_tail.join('\n').toStdString();
+    VideoPlan missing = plan_for(dir.filePath("missing.mp4"), 5.0);
+    missing.duration = 10.0;
+    const RunResult failed = run(missing);
+    EXPECT_NE(failed.exit_code, 0);
+    EXPECT_TRUE(failed.error_tail.join('\n').contains("missing.mp4"))
+        << failed.error_tail.join('\n').toStdString();
     EXPECT_TRUE(events.take_all().empty());
 
     context.ffmpeg_path = dir.filePath("no-ffmpeg");
-    const auto unstartable = command_for(dir.filePath("x.mp4"), 5.0);
-    EXPECT_THROW(run_ffmpeg_once(context, unstartable, "x.mp4", 1.0, 1, 1, false), PipelineError);
+    EXPECT_THROW(run(plan_for(dir.filePath("x.mp4"), 5.0)), PipelineError);
 }
 
 TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
@@ -312,12 +314,15 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
         "tail without line end";
     context.ffmpeg_path =
         testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, stderr_text, 0}}});
-    const auto command = command_for(dir.filePath("Holiday.mp4"), 5.0);
-    const RunResult run = run_ffmpeg_once(context, command, "Holiday.mp4", 60.0, 2, 4, true);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.selected_times, (std::vector<double>{-0.04, 4.2}));
+    VideoPlan plan = plan_for(dir.filePath("Holiday.mp4"), 5.0);
+    plan.mode = ExtractMode::scene_cut;  // a mode whose frames carry their times
+    plan.duration = 60.0;
+    plan.share = {2, 4};
+    const RunResult ran = run(plan);
+    EXPECT_EQ(ran.exit_code, 0);
+    EXPECT_EQ(ran.selected_times, (std::vector<double>{-0.04, 4.2}));
     // The failure text's lines leave out the running account: progress and showinfo lines.
-    EXPECT_EQ(run.error_tail,
+    EXPECT_EQ(ran.error_tail,
               QStringList({"[Parsed_select_0 @ 0x2] pts_time:1.5 from another filter",
                            "tail without line end"}));
 
@@ -329,20 +334,20 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
                   ProgressEvent{50.0, "Holiday.mp4: 00:01:00.000 / 00:01:00.000"}}));
 
     // Without a duration nothing is posted; without collecting, no shot times.
-    const RunResult quiet =
-        run_ffmpeg_once(context, command, "Holiday.mp4", std::nullopt, 1, 1, false);
+    plan.mode = ExtractMode::interval;
+    plan.duration = std::nullopt;
+    plan.share = {};
+    const RunResult quiet = run(plan);
     EXPECT_TRUE(quiet.selected_times.empty());
     EXPECT_TRUE(events.take_all().empty());
 }
 
 // An endless FFmpeg run: only Cancel ends it.
-ExtractionCommand endless_command(const QString& folder) {
+ExtractionCommand endless_command() {
     return {{testing::ffmpeg9_wrapper(), "-hide_banner", "-nostats", "-stats_period", "0.25",
-             "-progress", "pipe:2", "-re", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-f",
-             "null", "-"},
-            folder,
-            "jpg",
-            "endless"};
+             "-progress", "pipe:2"},
+            {"-re", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=25"},
+            {"-f", "null", "-"}};
 }
 
 TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
@@ -361,11 +366,13 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
         }
         control.request_cancel();
     });
-    const RunResult run =
-        run_ffmpeg_once(context, endless_command(dir.path()), "endless", 3600.0, 2, 4, false);
+    VideoPlan endless{"endless", {"endless", dir.path(), false, {}}, 1.0, 92, {}, {}, {}};
+    endless.duration = 3600.0;
+    endless.share = {2, 4};
+    const RunResult ran = run_ffmpeg_once(context, endless, endless_command());
     returned = true;
     window_thread.join();
-    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(ran.exit_code, 0);
     EXPECT_LT(clock.elapsed(), 60'000);  // catches a hang only
     // Progress came while it ran: the second of four videos, so 25 % and a little more.
     for (auto& event : events.take_all()) {
@@ -378,8 +385,8 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
 
     // Cancel pressed before the child even started: the run still ends.
     clock.restart();
-    const RunResult late =
-        run_ffmpeg_once(context, endless_command(dir.path()), "endless", std::nullopt, 1, 1, false);
+    endless.duration = std::nullopt;
+    const RunResult late = run_ffmpeg_once(context, endless, endless_command());
     EXPECT_NE(late.exit_code, 0);
     EXPECT_LT(clock.elapsed(), 60'000);
     EXPECT_TRUE(events.take_all().empty());

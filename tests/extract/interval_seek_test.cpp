@@ -55,27 +55,28 @@ class IntervalSeek : public testing::EngineFixture {
         return get_video_metadata(control, context.ffprobe_path, video, 60).keyframes;
     }
 
-    ExtractRequest request_for(const QString& video, const QString& folder, double interval,
-                               std::optional<double> in_sec, std::optional<double> out_sec) {
+    VideoPlan plan_for(const QString& video, const QString& folder, double interval,
+                       std::optional<double> in_sec, std::optional<double> out_sec) {
         const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video, 60);
         EXPECT_TRUE(metadata.fps && metadata.duration);
         OutputNaming naming{"clip", dir.filePath(folder), false, {}};
         create_output_dir(naming.output_dir);
         duration = metadata.duration.value_or(0);
-        ExtractRequest request{video, naming, interval, 92, in_sec, out_sec, metadata.fps};
+        VideoPlan plan{video, naming, interval, 92, in_sec, out_sec, metadata.fps};
+        read_plan_choices(plan, options);
+        plan.duration = metadata.duration;
         // As a batch sets it: how far before its frames a seek must aim.
-        request.seek_lead = seek_lead(metadata.keyframes, metadata.fps.value_or(0));
-        return request;
+        plan.seek_lead = seek_lead(metadata.keyframes, metadata.fps.value_or(0));
+        return plan;
     }
 
     // The images of the full decode, by temporary name.
     Files full_decode(const QString& video, double interval, std::optional<double> in_sec,
                       std::optional<double> out_sec = std::nullopt) {
         const QString folder = QStringLiteral("full%1").arg(++runs);
-        const ExtractRequest request = request_for(video, folder, interval, in_sec, out_sec);
+        const VideoPlan plan = plan_for(video, folder, interval, in_sec, out_sec);
         const RunResult decoded =
-            run_ffmpeg_once(context, build_ffmpeg_extract_command(context, request, false), "clip",
-                            duration, 1, 1, false);
+            run_ffmpeg_once(context, plan, build_ffmpeg_extract_command(context, plan, false));
         EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
         return files_in(folder);
     }
@@ -111,15 +112,13 @@ class IntervalSeek : public testing::EngineFixture {
                                        std::optional<double> out_sec = std::nullopt) {
         const QString full = QStringLiteral("full%1").arg(++runs);
         const QString seek = QStringLiteral("seek%1").arg(runs);
-        const ExtractRequest whole = request_for(video, full, interval, in_sec, out_sec);
+        const VideoPlan whole = plan_for(video, full, interval, in_sec, out_sec);
         const RunResult decoded =
-            run_ffmpeg_once(context, build_ffmpeg_extract_command(context, whole, false), "clip",
-                            duration, 1, 1, false);
+            run_ffmpeg_once(context, whole, build_ffmpeg_extract_command(context, whole, false));
         EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
-        const ExtractRequest sought = request_for(video, seek, interval, in_sec, out_sec);
+        const VideoPlan sought = plan_for(video, seek, interval, in_sec, out_sec);
         const bool on_grid = packets_on_frame_grid(keyframes_of(video), *sought.fps);
-        const RunResult seeking =
-            run_interval_by_seeking(context, sought, false, duration, on_grid, "clip", 1, 1);
+        const RunResult seeking = run_interval_by_seeking(context, sought, false, duration, on_grid);
         EXPECT_EQ(seeking.exit_code, 0) << seeking.error_tail.join('\n').toStdString();
         return {files_in(full), files_in(seek)};
     }
@@ -266,11 +265,9 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     testing::install_ffmpeg9(dir.path(), {"realtime"});
     context.ffmpeg_path = dir.filePath("ffmpeg9");
     const QString video = counter("long.mp4", "25", 60, 25);
-    const ExtractRequest request = request_for(video, "out", 0.25, {}, {});
+    const VideoPlan plan = plan_for(video, "out", 0.25, {}, {});
     RunResult result;
-    std::thread road([&] {
-        result = run_interval_by_seeking(context, request, false, duration, true, "long.mp4", 1, 1);
-    });
+    std::thread road([&] { result = run_interval_by_seeking(context, plan, false, duration, true); });
     // Cancel once the first image is written.
     bool first_image = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -285,7 +282,7 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     control.request_cancel();
     road.join();
     ASSERT_TRUE(first_image);
-    EXPECT_TRUE(QDir(request.naming.output_dir).isEmpty());
+    EXPECT_TRUE(QDir(plan.naming.output_dir).isEmpty());
 }
 
 }  // namespace

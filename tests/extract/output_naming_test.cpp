@@ -43,30 +43,30 @@ TEST(ImageTimeRule, ModesAndFrameNumbers) {
         double time;
         long long frame;
     };
-    const auto check = [](const ImageTiming& timing, const QString& mode,
+    const auto check = [](const ImageTiming& timing, ExtractMode mode,
                           const std::vector<Expect>& expected) {
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const int n = static_cast<int>(i) + 1;
             const double t = image_time(n, timing, mode);
-            EXPECT_NEAR(t, expected[i].time, 1e-9) << mode.toStdString() << " n=" << n;
+            EXPECT_NEAR(t, expected[i].time, 1e-9) << static_cast<int>(mode) << " n=" << n;
             EXPECT_EQ(frame_number_for(t, n, timing.fps), expected[i].frame) << "n=" << n;
         }
     };
-    check({90.5, {}, 5.0, 25.0}, "interval", {{90.5, 2262}, {95.5, 2388}, {100.5, 2512}});
-    check({0, {0.0, 4.2, 9.96}, std::nullopt, 25.0}, "scene cut detector",
+    check({90.5, {}, 5.0, 25.0}, ExtractMode::interval, {{90.5, 2262}, {95.5, 2388}, {100.5, 2512}});
+    check({0, {0.0, 4.2, 9.96}, std::nullopt, 25.0}, ExtractMode::scene_cut,
           {{0, 0}, {4.2, 105}, {9.96, 249}, {0.12, 3}});
-    check({7, {}, std::nullopt, std::nullopt}, "every frame no duplicates",
+    check({7, {}, std::nullopt, std::nullopt}, ExtractMode::every_frame,
           {{7, 1}, {8, 2}, {9, 3}});
-    check({0, {}, std::nullopt, 30000.0 / 1001.0}, "every frame no duplicates",
+    check({0, {}, std::nullopt, 30000.0 / 1001.0}, ExtractMode::every_frame,
           {{0, 0}, {1001.0 / 30000.0, 1}, {2002.0 / 30000.0, 2}});
     EXPECT_EQ(seconds_to_filename_tc(1001.0 / 30000.0), "00-00-00-033");
     EXPECT_EQ(seconds_to_filename_tc(2002.0 / 30000.0), "00-00-00-067");
     // The interval applies only in interval mode; elsewhere 1/fps spacing.
-    check({0, {}, 5.0, 25.0}, "scene cut detector", {{0, 0}, {0.04, 1}});
+    check({0, {}, 5.0, 25.0}, ExtractMode::scene_cut, {{0, 0}, {0.04, 1}});
 
     // Reused images of a scene-cut batch have no shot times: the rule's fps case gives them.
     EXPECT_EQ(records_by_position({"/o/a.jpg", "/o/b.jpg"}, {2, {}, std::nullopt, 25.0},
-                                  "scene cut detector"),
+                                  ExtractMode::scene_cut),
               (std::vector<ImageRecord>{{"/o/a.jpg", 2.0, 50}, {"/o/b.jpg", 2.04, 51}}));
 }
 

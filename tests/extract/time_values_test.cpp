@@ -66,12 +66,7 @@ TEST(TimeValues, ParseTimeValue) {
     }
 }
 
-TEST(TimeValues, SceneThresholdAndQuality) {
-    EXPECT_EQ(get_scene_threshold_value("low"), 0.3);
-    EXPECT_EQ(get_scene_threshold_value("medium"), 0.18);
-    EXPECT_EQ(get_scene_threshold_value("high"), 0.1);
-    EXPECT_EQ(get_scene_threshold_value("Very High "), 0.06);
-    EXPECT_EQ(get_scene_threshold_value("extreme"), 0.1);
+TEST(TimeValues, QualityPercentToFFmpegScale) {
     const std::pair<int, int> q[] = {{100, 1}, {95, 3},  {92, 3}, {90, 4}, {75, 9}, {50, 16},
                                      {25, 24}, {10, 28}, {1, 31}, {0, 31}, {150, 1}};
     for (const auto& [percent, value] : q) {

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "review/review_outputs.h"
+#include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
 
@@ -154,6 +156,26 @@ TEST_F(ContactSheet, ARealSheetFromJpgPngAndExrImagesWithItsPdf) {
     // Qt's PDF pages are whole points: 642 pixels (231.12 points) give 231.
     EXPECT_NEAR(box.captured(2).toDouble(), layout.height * 72.0 / 200.0, 0.5);
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 1);
+}
+
+class SheetOutput : public testing::EngineFixture {};
+
+TEST_F(SheetOutput, GoesWhereTheVideosImagesWereSentThoughTheOptionChangedSince) {
+    // The images' folder was decided at the video's start, under the global folder; the option
+    // was then turned off (it stays usable during a batch).
+    const QString global = dir.filePath("global");
+    const QString image = dir.filePath("global/clip - extracted images/clip_00-00-00-000.jpg");
+    QDir().mkpath(QFileInfo(image).absolutePath());
+    testing::make_test_video(
+        image, {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=1", "-frames:v", "1"});
+    options.set_flag(Opt::generate_contact_sheet_var, true);
+    options.set_flag(Opt::global_output_var, false);
+    const ReviewInputs inputs{dir.filePath("videos/clip.mp4"), "clip", {{image, 0, 0}}, "clip.mp4",
+                              global};
+    const ReviewFiles files = maybe_generate_contact_sheet(context, inputs);
+    EXPECT_EQ(files.contact_sheet, QDir(global).filePath("clip_contactsheet.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(global).filePath("clip_contactsheet.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("videos")));
 }
 
 TEST(ContactSheetFont, IsArialAsTheSystemHasIt) {

@@ -20,30 +20,6 @@
 namespace vistrel {
 namespace {
 
-TEST(ReviewVideoOptions, WidthsAndRates) {
-    OptionStore options;
-    const std::pair<const char*, std::optional<int>> widths[] = {
-        {"800", 800},
-        {" 1920 ", 1920},
-        {"3840", 3840},
-        {"1000", 1280},
-        {"wide", 1280},
-        {"", 1280},
-        {"vertical 1080x1920 autocrop", std::nullopt},
-        {" vertical 1080x1920 autocrop ", std::nullopt},
-        {"Vertical 1080x1920 autocrop", 1280}};
-    for (const auto& [text, width] : widths) {
-        options.set_text(Opt::review_video_width_var, text);
-        EXPECT_EQ(get_review_video_width(options), width) << text;
-    }
-    const std::pair<const char*, int> rates[] = {{"1", 1}, {"24", 24}, {" 12 ", 12},
-                                                 {"5", 8}, {"8.0", 8}, {"", 8}};
-    for (const auto& [text, fps] : rates) {
-        options.set_text(Opt::review_video_fps_var, text);
-        EXPECT_EQ(get_review_video_fps(options), fps) << text;
-    }
-}
-
 TEST(ReviewVideoList, ExactlyAsFFmpegsConcatFormatWants) {
     QTemporaryDir dir;
     const QString plain = dir.filePath("clip_00-00-00-000.jpg");
@@ -170,7 +146,7 @@ TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
     context.ffprobe_path = std::nullopt;
     context.ffmpeg_runtime = std::nullopt;
     options.set_flag(Opt::generate_review_video_var, true);
-    ReviewInputs inputs{dir.filePath("clip.mp4"), "clip", {}, "clip.mp4"};
+    ReviewInputs inputs{dir.filePath("clip.mp4"), "clip", {}, "clip.mp4", dir.path()};
     maybe_generate_review_video(context, inputs);
     EXPECT_EQ(said(), QStringList({"clip.mp4: no final files available for review video"}));
 

@@ -1,0 +1,34 @@
+// Video plan.
+#include "extract/video_plan.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace vistrel {
+
+double ProgressShare::percent(double fraction) const {
+    return (index - 1 + std::clamp(fraction, 0.0, 1.0)) / total * 100.0;
+}
+
+QString VideoPlan::file_name() const {
+    return QFileInfo(video_path).fileName();
+}
+
+std::optional<double> VideoPlan::span() const {
+    if (!duration) {
+        return std::nullopt;
+    }
+    const double end = out_sec ? std::min(*out_sec, *duration) : *duration;
+    return std::max(0.001, end - in_sec.value_or(0.0));
+}
+
+void read_plan_choices(VideoPlan& plan, const OptionStore& options) {
+    plan.mode = extract_mode(options);
+    plan.scene_threshold = scene_threshold(scene_sensitivity(options));
+    plan.format = image_format(options);
+    plan.extension = image_extension(options);
+    plan.overwrite = !options.flag(Opt::bypass_existing_var);
+    plan.use_gpu = options.flag(Opt::use_gpu_var);
+}
+
+}  // namespace vistrel
