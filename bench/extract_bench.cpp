@@ -66,8 +66,9 @@ int finalize(const QString& dir) {
     }
     QElapsedTimer clock;
     clock.start();
-    const auto finals = vistrel::finalize_filenames(options, dir, QStringLiteral("Bench"),
-                                                    QStringLiteral("jpg"), {0, {}, 1.0, 25.0});
+    const auto finals = vistrel::finalize_filenames(
+        vistrel::final_naming(options, dir, QStringLiteral("Bench"), QStringLiteral("jpg")),
+        {0, {}, 1.0, 25.0});
     const double total = clock.nsecsElapsed() / 1e9;
     std::printf("images %lld\n", static_cast<long long>(finals.size()));
     // The settling wait sleeps two 0.25 s pauses before it returns; the rest is the work.

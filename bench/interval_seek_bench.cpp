@@ -77,13 +77,12 @@ int main(int argc, char* argv[]) {
             const auto road =
                 vistrel::choose_interval_road(sample, interval, metadata.fps, metadata.duration);
             const auto chosen =
-                road.seeking
-                    ? vistrel::run_interval_by_seeking(
-                          context, chosen_request, false, *metadata.duration,
-                          vistrel::packets_on_frame_grid(sample, *metadata.fps))
-                    : vistrel::run_ffmpeg_once(
-                          context, chosen_request,
-                          vistrel::build_ffmpeg_extract_command(context, chosen_request, false));
+                road.seeking ? vistrel::run_interval_by_seeking(
+                                   context, chosen_request, false, *metadata.duration,
+                                   vistrel::packets_on_frame_grid(sample, *metadata.fps))
+                             : vistrel::run_ffmpeg_once(context, chosen_request,
+                                                        vistrel::build_ffmpeg_extract_command(
+                                                            context, chosen_request, false));
             chosen_times.push_back(clock.nsecsElapsed() / 1e9);
             chosen_exit = std::max(chosen_exit, chosen.exit_code);
             reason = road.reason;

@@ -367,9 +367,10 @@ void VistrelApp::apply_end(const BatchReport& report) {
         set_current_file(report.cancelled ? QStringLiteral("Batch cancelled")
                                           : QStringLiteral("Batch completed"));
         append_log(report.summary);
-        dialogs_.information(window_.get(),
-                             report.cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Finished"),
-                             report.summary);
+        dialogs_.information(
+            window_.get(),
+            report.cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Finished"),
+            report.summary);
     }
     // The box above held this until it was closed; a window gone meanwhile takes nothing more.
     if (!window_closed_) {
@@ -382,8 +383,8 @@ void VistrelApp::start_processing() {
         return;
     }
     run_control_.clear_cancel();
-    const StartDecision decision = session_.start({options_, video_files_, ffmpeg_path_,
-                                                   ffprobe_path_, environment_.app_dir});
+    const StartDecision decision =
+        session_.start({options_, video_files_, ffmpeg_path_, ffprobe_path_, environment_.app_dir});
     if (decision.runtime) {
         ffmpeg_runtime_ = decision.runtime;
     }
@@ -438,7 +439,9 @@ bool VistrelApp::stop_batch_for_exit(std::chrono::milliseconds grace) {
 std::vector<VistrelApp::BatchLock> VistrelApp::batch_locks() {
     MainWindow& w = *window_;
     const auto always = [] { return true; };
-    const auto in_interval_mode = [this] { return extract_mode(options_) == ExtractMode::interval; };
+    const auto in_interval_mode = [this] {
+        return extract_mode(options_) == ExtractMode::interval;
+    };
     const auto global_on = [this] { return options_.flag(Opt::global_output_var); };
     // The quality entry is shown for JPG only, so locking it for every format changes nothing
     // that can be seen.

@@ -24,8 +24,8 @@ BatchSession::~BatchSession() {
 }
 
 StartDecision BatchSession::start(const BatchSetup& setup) {
-    StartDecision decision = check_start({setup.ffmpeg_path, setup.ffprobe_path, setup.probe,
-                                          setup.options, setup.videos.size()});
+    StartDecision decision = check_start(
+        {setup.ffmpeg_path, setup.ffprobe_path, setup.probe, setup.options, setup.videos.size()});
     if (decision.problem) {
         return decision;
     }

@@ -45,7 +45,6 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan,
                        const QStringList& existing, bool frames_on_grid, bool seeking,
                        VideoResult& result) {
     const OutputNaming& naming = plan.naming;
-    const OptionStore& options = context.options;
     EngineEvents& events = context.events;
     const QString file_name = plan.file_name();
     const QString format_upper = plan.extension.toUpper();
@@ -74,17 +73,17 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan,
     // Runs one attempt and, when it succeeded, names its images and makes the review outputs.
     // Gives the number of images, -1 when cancelled, nothing when FFmpeg failed.
     const auto attempt = [&](bool use_gpu, RunResult& run) -> std::optional<int> {
-        run = seeking ? run_interval_by_seeking(context, plan, use_gpu, *plan.duration,
-                                                frames_on_grid)
-                      : run_ffmpeg_once(context, plan,
-                                        build_ffmpeg_extract_command(context, plan, use_gpu));
+        run = seeking
+                  ? run_interval_by_seeking(context, plan, use_gpu, *plan.duration, frames_on_grid)
+                  : run_ffmpeg_once(context, plan,
+                                    build_ffmpeg_extract_command(context, plan, use_gpu));
         if (context.run_control.cancel_requested()) {
             return -1;
         }
         if (run.exit_code != 0) {
             return std::nullopt;
         }
-        review(finalize_filenames(options, naming.output_dir, naming.base_name, plan.extension,
+        review(finalize_filenames(plan.final_naming(),
                                   {start, run.selected_times, plan.interval, plan.fps}));
         post_progress(events, plan.share.percent(1.0));
         return result.images;
@@ -153,9 +152,9 @@ VideoResult run_one_video(const EngineContext& context, const QString& video_pat
                           BatchOutputNames& names) {
     const OptionStore& options = context.options;
     EngineEvents& events = context.events;
-    VideoPlan plan{video_path,       {},
+    VideoPlan plan{video_path,         {},
                    arguments.interval, arguments.jpg_quality_percent,
-                   arguments.in_sec, arguments.out_sec,
+                   arguments.in_sec,   arguments.out_sec,
                    std::nullopt};
     read_plan_choices(plan, options);
     plan.share = {file_index, total_files};

@@ -25,8 +25,8 @@ std::optional<qsizetype> listed_index(const OptionStore& options, Opt id) {
 
 // The position of the option's current value, or of its default.
 qsizetype choice_index(const OptionStore& options, Opt id) {
-    return listed_index(options, id).value_or(
-        option_choices(id).indexOf(table_text(option_spec(id).default_text)));
+    return listed_index(options, id)
+        .value_or(option_choices(id).indexOf(table_text(option_spec(id).default_text)));
 }
 
 template <class Choice>

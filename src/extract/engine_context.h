@@ -5,8 +5,8 @@
 #include <QString>
 #include <optional>
 
-#include "core/options.h"
 #include "core/engine_events.h"
+#include "core/options.h"
 #include "core/run_control.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 

@@ -120,8 +120,8 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     if (exact_frames && range.seek_point) {
         seek = *range.seek_point;
     } else if (first_image > 0) {
-        seek = interval_seek_point(interval_image_time(interval, start, first_image), *plan.fps,
-                                   2.0);
+        seek =
+            interval_seek_point(interval_image_time(interval, start, first_image), *plan.fps, 2.0);
     } else if (plan.in_sec && exact_frames) {
         seek = interval_seek_point(*plan.in_sec, *plan.fps);
     }

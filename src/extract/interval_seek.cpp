@@ -91,8 +91,8 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
     return merged;
 }
 
-RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan,
-                                  bool use_gpu, double duration, bool frames_on_grid) {
+RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                                  double duration, bool frames_on_grid) {
     const double fps = *plan.fps;
     const double interval = plan.interval.value_or(1.0);
     const double start = plan.in_sec.value_or(0.0);
@@ -125,8 +125,8 @@ RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan&
     };
     const auto run = [&](const ExtractionCommand& command) {
         const QStringList arguments = command.arguments();
-        const JobResult job = run_ffmpeg_job(context.run_control, arguments.value(0),
-                                             arguments.mid(1), on_line);
+        const JobResult job =
+            run_ffmpeg_job(context.run_control, arguments.value(0), arguments.mid(1), on_line);
         return RunResult{job.exit_code, job.tail, {}};
     };
 
@@ -137,7 +137,8 @@ RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan&
     };
     for (long long first = 0; first < seekable && !stopped(); first += SEEK_IMAGES_PER_RUN) {
         const long long count = std::min(SEEK_IMAGES_PER_RUN, seekable - first);
-        result = run(build_ffmpeg_seek_command(context, plan, first, count, frames_on_grid, use_gpu));
+        result =
+            run(build_ffmpeg_seek_command(context, plan, first, count, frames_on_grid, use_gpu));
     }
     if (!stopped() && seekable < images) {
         ImageRange rest;

@@ -40,8 +40,8 @@ IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
 // The result is that of the first run that failed, else of the last.
 // With `frames_on_grid` (see packets_on_frame_grid), an image whose time is a frame's time
 // seeks to that very frame, so a keyframe there is decoded alone.
-RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan,
-                                  bool use_gpu, double duration, bool frames_on_grid);
+RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                                  double duration, bool frames_on_grid);
 
 // One run of the seeking road: images first..first+count-1, each read from a seek of its own.
 ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const VideoPlan& plan,

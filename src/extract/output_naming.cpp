@@ -88,14 +88,25 @@ QString frame_number_string(long long frame_number, int min_digits) {
            digits.rightJustified(width, QLatin1Char('0'));
 }
 
-QString build_output_stem(const OptionStore& options, const QString& base_name,
-                          std::optional<double> time_seconds,
+FinalNaming final_naming(const OptionStore& options, const QString& output_dir,
+                         const QString& base_name, const QString& extension) {
+    return {output_dir,
+            base_name,
+            extension,
+            extract_mode(options),
+            options.flag(Opt::timecode_names_var),
+            options.flag(Opt::frame_number_names_var),
+            options.flag(Opt::bypass_existing_var)};
+}
+
+QString build_output_stem(const FinalNaming& naming, std::optional<double> time_seconds,
                           std::optional<long long> frame_number) {
+    const QString& base_name = naming.base_name;
     QStringList parts;
-    if (options.flag(Opt::timecode_names_var) && time_seconds) {
+    if (naming.timecode && time_seconds) {
         parts << seconds_to_filename_tc(*time_seconds);
     }
-    if (options.flag(Opt::frame_number_names_var) && frame_number) {
+    if (naming.frame_number && frame_number) {
         parts << frame_number_string(*frame_number);
     }
     if (parts.isEmpty()) {
@@ -218,17 +229,16 @@ bool safe_rename(const QString& source, const QString& destination, int retries,
     return false;
 }
 
-std::vector<ImageRecord> finalize_filenames(const OptionStore& options, const QString& output_dir,
-                                            const QString& base_name, const QString& extension,
-                                            const ImageTiming& timing, const FileMover& mover) {
-    const QStringList settled = wait_for_temp_files_stable(output_dir, base_name, extension);
-    const ExtractMode mode = extract_mode(options);
-    const QDir dir(output_dir);
+std::vector<ImageRecord> finalize_filenames(const FinalNaming& naming, const ImageTiming& timing,
+                                            const FileMover& mover) {
+    const QStringList settled =
+        wait_for_temp_files_stable(naming.output_dir, naming.base_name, naming.extension);
+    const QDir dir(naming.output_dir);
     const auto record_for = [&](int n) {
-        const double time = image_time(n, timing, mode);
+        const double time = image_time(n, timing, naming.mode);
         const long long frame = frame_number_for(time, n, timing.fps);
-        return ImageRecord{dir.filePath(build_output_stem(options, base_name, time, frame) +
-                                        QLatin1Char('.') + extension),
+        return ImageRecord{dir.filePath(build_output_stem(naming, time, frame) + QLatin1Char('.') +
+                                        naming.extension),
                            time, frame};
     };
 
@@ -249,7 +259,7 @@ std::vector<ImageRecord> finalize_filenames(const OptionStore& options, const QS
         }
         const ImageRecord record = record_for(i + 1);
         if (QFileInfo::exists(record.path)) {
-            if (options.flag(Opt::bypass_existing_var)) {
+            if (naming.keep_existing) {
                 QFile::remove(temp);
                 continue;
             }

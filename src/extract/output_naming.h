@@ -40,8 +40,21 @@ long long frame_number_for(double time, int n, std::optional<double> fps);
 
 QString seconds_to_filename_tc(double seconds);                           // "00-01-30-500"
 QString frame_number_string(long long frame_number, int min_digits = 6);  // "f002262"
-QString build_output_stem(const OptionStore& options, const QString& base_name,
-                          std::optional<double> time_seconds,
+// How a run's images get their final names.
+struct FinalNaming {
+    QString output_dir;
+    QString base_name;
+    QString extension;
+    ExtractMode mode = ExtractMode::interval;
+    bool timecode = true;        // the image's time in its name
+    bool frame_number = false;   // its frame number in its name
+    bool keep_existing = false;  // an image of the same name stays, this run's copy goes
+};
+// The choices of `options` as they stand now, for images of `base_name` in `output_dir`.
+FinalNaming final_naming(const OptionStore& options, const QString& output_dir,
+                         const QString& base_name, const QString& extension);
+
+QString build_output_stem(const FinalNaming& naming, std::optional<double> time_seconds,
                           std::optional<long long> frame_number);
 
 // Final images already in a folder: files ending in ".{extension}" without "_tmp_".
@@ -74,9 +87,7 @@ bool safe_rename(const QString& source, const QString& destination, int retries 
 // Gives a finished run's temporary images their final names; returns them sorted by name. An
 // image whose rename keeps failing for a reason other than a taken name fails the video: throws
 // PipelineError with the system's words once the others are named.
-std::vector<ImageRecord> finalize_filenames(const OptionStore& options, const QString& output_dir,
-                                            const QString& base_name, const QString& extension,
-                                            const ImageTiming& timing,
+std::vector<ImageRecord> finalize_filenames(const FinalNaming& naming, const ImageTiming& timing,
                                             const FileMover& mover = move_file_no_replace);
 
 }  // namespace vistrel

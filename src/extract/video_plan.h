@@ -8,6 +8,7 @@
 
 #include "core/choices.h"
 #include "core/options.h"
+#include "extract/output_naming.h"
 #include "extract/source_corrections.h"
 #include "extract/video_naming.h"
 
@@ -37,8 +38,10 @@ struct VideoPlan {
     double scene_threshold = 0.1;  // scene mode: the score that starts a shot
     ImageFormat format = ImageFormat::jpg;
     QString extension = QStringLiteral("jpg");  // the images', lower case
-    bool overwrite = true;  // FFmpeg replaces images of the same temporary name
-    bool use_gpu = false;   // a GPU decode is tried first
+    bool overwrite = true;                      // FFmpeg replaces images of the same temporary name
+    bool timecode_names = true;
+    bool frame_number_names = false;
+    bool use_gpu = false;  // a GPU decode is tried first
     // How much earlier any seek aims (seek_lead of the keyframe sample), so that the keyframe
     // FFmpeg decodes from shows the first frame wanted; the frames before it are dropped.
     double seek_lead = 0;
@@ -48,10 +51,11 @@ struct VideoPlan {
     QString file_name() const;  // the video's, for the texts
     // Seconds of the video a run reads, In to Out or the end; unknown without a duration.
     std::optional<double> span() const;
+    FinalNaming final_naming() const;
 };
 
-// The choices of `plan` as `options` hold them now: mode, scene threshold, format, overwriting
-// and the GPU.
+// The choices of `plan` as `options` hold them now: mode, scene threshold, format, overwriting,
+// the GPU and the parts of the images' names.
 void read_plan_choices(VideoPlan& plan, const OptionStore& options);
 
 }  // namespace vistrel

@@ -15,9 +15,8 @@ ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const Rev
         return {};
     }
     if (inputs.images.empty()) {
-        post_log(
-            context.events,
-            inputs.file_name + QStringLiteral(": no final files available for contact sheet"));
+        post_log(context.events,
+                 inputs.file_name + QStringLiteral(": no final files available for contact sheet"));
         return {};
     }
     // Cancel lets a sheet under way finish; closing the window stops its FFmpeg previews.
@@ -28,20 +27,20 @@ ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const Rev
             build_contact_sheet_items(options, inputs.images));
         const QString suffix = files.pdf ? QStringLiteral(" with PDF") : QString();
         post_status(context.events, inputs.file_name +
-                                           QStringLiteral(": contact sheet saved in destination "
-                                                          "folder") +
-                                           suffix);
+                                        QStringLiteral(": contact sheet saved in destination "
+                                                       "folder") +
+                                        suffix);
         post_log(context.events,
-                  QStringLiteral("Contact sheet: ") + QDir::toNativeSeparators(files.page));
+                 QStringLiteral("Contact sheet: ") + QDir::toNativeSeparators(files.page));
         if (files.pdf) {
             post_log(context.events,
-                      QStringLiteral("PDF: ") + QDir::toNativeSeparators(*files.pdf));
+                     QStringLiteral("PDF: ") + QDir::toNativeSeparators(*files.pdf));
         }
         return {files.page, files.pdf, std::nullopt, std::nullopt};
     } catch (const std::exception& error) {
         post_status(context.events, inputs.file_name + QStringLiteral(": contact sheet failed"));
         post_log(context.events, QStringLiteral("%1: contact sheet failed (%2)")
-                                        .arg(inputs.file_name, QString::fromUtf8(error.what())));
+                                     .arg(inputs.file_name, QString::fromUtf8(error.what())));
     }
     return {};
 }
@@ -54,7 +53,7 @@ std::optional<QString> maybe_generate_review_video(const EngineContext& context,
     }
     if (inputs.images.empty()) {
         post_log(context.events,
-                  inputs.file_name + QStringLiteral(": no final files available for review video"));
+                 inputs.file_name + QStringLiteral(": no final files available for review video"));
         return std::nullopt;
     }
     // As with the sheet: Cancel lets the encode finish, closing the window stops it.
@@ -65,18 +64,18 @@ std::optional<QString> maybe_generate_review_video(const EngineContext& context,
     }
     try {
         const QString output = generate_review_video(
-            options, context.events, encoder.control(), context.ffmpeg_path,
-            context.ffmpeg_runtime, inputs.video_path, inputs.base_name, images, context.app_dir);
+            options, context.events, encoder.control(), context.ffmpeg_path, context.ffmpeg_runtime,
+            inputs.video_path, inputs.base_name, images, context.app_dir);
         post_status(
             context.events,
             inputs.file_name + QStringLiteral(": review video created next to source video"));
         post_log(context.events,
-                  QStringLiteral("Review video: ") + QDir::toNativeSeparators(output));
+                 QStringLiteral("Review video: ") + QDir::toNativeSeparators(output));
         return output;
     } catch (const std::exception& error) {
         post_status(context.events, inputs.file_name + QStringLiteral(": review video failed"));
         post_log(context.events, QStringLiteral("%1: review video failed (%2)")
-                                        .arg(inputs.file_name, QString::fromUtf8(error.what())));
+                                     .arg(inputs.file_name, QString::fromUtf8(error.what())));
     }
     return std::nullopt;
 }

@@ -41,13 +41,13 @@ std::pair<QString, QString> build_vertical_review_filter(const OptionStore& opti
     }
     if (!opencv_available()) {
         post_log(events, QStringLiteral("OpenCV not installed, falling back to center crop for "
-                                           "vertical review video."));
+                                        "vertical review video."));
         return centre;
     }
     const auto face_x = estimate_face_crop_center_x(images, detect);
     if (!face_x) {
         post_log(events, QStringLiteral("Face detect found no usable face, falling back to "
-                                           "center crop for vertical review video."));
+                                        "center crop for vertical review video."));
         return centre;
     }
     const auto size = images.isEmpty() ? std::nullopt : face_image_size(images.first());
@@ -89,8 +89,8 @@ QByteArray review_concat_list(const QStringList& images, int fps) {
     return list;
 }
 
-QString generate_review_video(const OptionStore& options, EngineEvents& events,
-                              RunControl& control, const std::optional<QString>& ffmpeg,
+QString generate_review_video(const OptionStore& options, EngineEvents& events, RunControl& control,
+                              const std::optional<QString>& ffmpeg,
                               const std::optional<FFmpegRuntime>& runtime,
                               const QString& video_path, const QString& base_name,
                               const QStringList& images, const QString& app_dir) {
@@ -98,8 +98,9 @@ QString generate_review_video(const OptionStore& options, EngineEvents& events,
     const std::optional<int> width = review_width(options);
     if (!width && review_crop_mode(options) == CropMode::face_detect) {
         if (const auto cascade = get_haar_cascade_path(app_dir)) {
-            post_log(events, QStringLiteral("Face detection with %1")
-                                    .arg(QDir::toNativeSeparators(*cascade)));
+            post_log(
+                events,
+                QStringLiteral("Face detection with %1").arg(QDir::toNativeSeparators(*cascade)));
         }
     }
     const auto [filter, label] =

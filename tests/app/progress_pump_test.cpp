@@ -154,7 +154,7 @@ TEST_F(ProgressPump, ABoxClosedAfterTheWindowWentAwayDropsTheRest) {
     app->batch_events().post_batch(BatchFinishedEvent{ended("Done.")});
     post_status(app->batch_events(), QStringLiteral("after the box"));
     app->render_batch_events();
-    EXPECT_EQ(app->status_var(), "Done.");  // said before the box opened
+    EXPECT_EQ(app->status_var(), "Done.");                 // said before the box opened
     EXPECT_TRUE(app->window().start_button->isEnabled());  // never locked: no batch ran
 }
 

@@ -143,11 +143,10 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
     EXPECT_EQ(
         run_one_video(context, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4, names).images, 2);
     EXPECT_EQ(events.take_all(),
-              (std::deque<EngineEvent>{
-                  VideoStartedEvent{2, 4, "clip.mov"},
-                  LogEvent{"clip.mov: reusing 2 existing extracted file(s)"},
-                  ProgressEvent{50.0, {}},
-                  StatusEvent{"clip.mov: reused existing JPG files", false}}));
+              (std::deque<EngineEvent>{VideoStartedEvent{2, 4, "clip.mov"},
+                                       LogEvent{"clip.mov: reusing 2 existing extracted file(s)"},
+                                       ProgressEvent{50.0, {}},
+                                       StatusEvent{"clip.mov: reused existing JPG files", false}}));
     EXPECT_TRUE(testing::scripted_calls(tool_dir.path()).isEmpty());
 }
 
@@ -248,10 +247,9 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
             EXPECT_EQ(run_one_video(context, video, {1.0, 92, {}, {}}, 1, 1, names).images, 2);
             texts << said();
         }
-        for (const QString& expected :
-             {name + ": done on CPU, saved 2 JPG file(s)",
-              name + ": reusing 2 existing extracted file(s)",
-              name + ": reused existing JPG files"}) {
+        for (const QString& expected : {name + ": done on CPU, saved 2 JPG file(s)",
+                                        name + ": reusing 2 existing extracted file(s)",
+                                        name + ": reused existing JPG files"}) {
             EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << "\n"
                                                   << texts.join('\n').toStdString();
         }

@@ -334,8 +334,9 @@ TEST_F(Cli, AManifestThatCannotBeWrittenFailsItsVideoInTheSummaryAndTheTotals) {
     EXPECT_EQ(result.exit_code, 1);
     const json report = json::parse(result.out.toStdString());
     const QString summary = QString::fromStdString(report["summary"]);
-    EXPECT_TRUE(summary.startsWith("Done. Saved 3 JPG file(s) from 1 video(s).\n\nFailures:\n"
-                                   "clip.mp4: Could not write"))
+    EXPECT_TRUE(
+        summary.startsWith("Done. Saved 3 JPG file(s) from 1 video(s).\n\nFailures:\n"
+                           "clip.mp4: Could not write"))
         << summary.toStdString();
     const json& entry = report["videos"][0];
     EXPECT_EQ(entry["outcome"], "failed");

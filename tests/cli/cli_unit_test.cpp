@@ -165,19 +165,20 @@ TEST(ProgressPrinter, QuietPrintsTheEndAlone) {
 TEST(ProgressPrinter, TerminalRedrawsOneLineAndPrintsLogLinesAboveIt) {
     const QString text = printed(ProgressPrinter::Style::terminal, two_video_batch());
     // The status line, redrawn in place, never once a line ends; log lines clear it first.
-    EXPECT_TRUE(text.startsWith("Batch started with 2 video(s).\n"
-                                "\r\x1b[KProcessing 1/2: a.mp4 | 0% | 00:00:00"));
+    EXPECT_TRUE(
+        text.startsWith("Batch started with 2 video(s).\n"
+                        "\r\x1b[KProcessing 1/2: a.mp4 | 0% | 00:00:00"));
     // A status the log keeps is printed once, above the line; the others only pass by.
     EXPECT_EQ(text.count("a.mp4: GPU failed, retrying on CPU\n"), 1);
     EXPECT_FALSE(text.contains("done on CPU"));
     EXPECT_TRUE(text.contains("\r\x1b[KProcessing 1/2: a.mp4 | 20% | 00:00:03"));
     EXPECT_TRUE(text.contains("\r\x1b[Kb.mp4: FFmpeg failed on b.mp4.\n"));
-    EXPECT_TRUE(text.endsWith("\r\x1b[KDone. Saved 5 JPG file(s) from 2 video(s).\n\nFailures:\n"
-                              "b.mp4: FFmpeg failed on b.mp4.\n"));
+    EXPECT_TRUE(
+        text.endsWith("\r\x1b[KDone. Saved 5 JPG file(s) from 2 video(s).\n\nFailures:\n"
+                      "b.mp4: FFmpeg failed on b.mp4.\n"));
     // A long name is cut to the terminal's width, so redrawing never wraps.
-    const QString narrow =
-        printed(ProgressPrinter::Style::terminal,
-                {{VideoStartedEvent{1, 1, QString(100, 'x') + ".mp4"}, 0}}, 40);
+    const QString narrow = printed(ProgressPrinter::Style::terminal,
+                                   {{VideoStartedEvent{1, 1, QString(100, 'x') + ".mp4"}, 0}}, 40);
     EXPECT_EQ(narrow, "\r\x1b[KProcessing 1/1: " + QString(22, 'x') + QChar(0x2026));
 }
 

@@ -17,11 +17,10 @@ TEST(EngineEvents, TakeAllReturnsEverythingInPostingOrderAndNeverWaits) {
     post_progress(events, 12.5, "clip.mp4: image 1 of 8");
     post_logged_status(events, "clip.mp4: GPU failed, retrying on CPU");
     events.post(VideoStartedEvent{2, 3, "clip.mp4"});
-    EXPECT_EQ(events.take_all(),
-              (std::deque<EngineEvent>{LogEvent{"one"},
-                                       ProgressEvent{12.5, "clip.mp4: image 1 of 8"},
-                                       StatusEvent{"clip.mp4: GPU failed, retrying on CPU", true},
-                                       VideoStartedEvent{2, 3, "clip.mp4"}}));
+    EXPECT_EQ(events.take_all(), (std::deque<EngineEvent>{
+                                     LogEvent{"one"}, ProgressEvent{12.5, "clip.mp4: image 1 of 8"},
+                                     StatusEvent{"clip.mp4: GPU failed, retrying on CPU", true},
+                                     VideoStartedEvent{2, 3, "clip.mp4"}}));
     EXPECT_TRUE(events.take_all().empty());
 }
 

@@ -33,8 +33,9 @@ class ExtractCommand : public testing::EngineFixture {
                                   std::optional<double> out_sec = std::nullopt,
                                   std::optional<double> fps = std::nullopt) {
         BatchOutputNames names;
-        VideoPlan plan{video(name), names.assign(options, video(name)), interval, quality, in_sec,
-                       out_sec,     fps};
+        VideoPlan plan{
+            video(name), names.assign(options, video(name)), interval, quality, in_sec, out_sec,
+            fps};
         read_plan_choices(plan, options);
         return build_ffmpeg_extract_command(context, plan, gpu);
     }
@@ -55,36 +56,36 @@ TEST_F(ExtractCommand, IntervalJpgWithGpuAsInTheReferenceExample) {
     const auto command = command_for("Holiday.mp4", 5.0, 92, true);
     const QString folder = dir.filePath("Holiday - extracted images");
     EXPECT_EQ(command.arguments().mid(1), QStringList({"-y",
-                                                     "-hide_banner",
-                                                     "-nostats",
-                                                     "-loglevel",
-                                                     "info",
-                                                     "-stats_period",
-                                                     "0.25",
-                                                     "-progress",
-                                                     "pipe:2",
-                                                     "-hwaccel",
-                                                     "auto",
-                                                     "-i",
-                                                     video("Holiday.mp4"),
-                                                     "-map",
-                                                     "0:v:0",
-                                                     "-an",
-                                                     "-sn",
-                                                     "-dn",
-                                                     "-fps_mode",
-                                                     "passthrough",
-                                                     "-vf",
-                                                     "fps=fps=1/5.0:start_time=0:round=up",
-                                                     "-pix_fmt",
-                                                     "rgb24",
-                                                     "-q:v",
-                                                     "3",
-                                                     "-threads",
-                                                     "0",
-                                                     "-start_number",
-                                                     "1",
-                                                     folder + "/Holiday_tmp_%05d.jpg"}));
+                                                       "-hide_banner",
+                                                       "-nostats",
+                                                       "-loglevel",
+                                                       "info",
+                                                       "-stats_period",
+                                                       "0.25",
+                                                       "-progress",
+                                                       "pipe:2",
+                                                       "-hwaccel",
+                                                       "auto",
+                                                       "-i",
+                                                       video("Holiday.mp4"),
+                                                       "-map",
+                                                       "0:v:0",
+                                                       "-an",
+                                                       "-sn",
+                                                       "-dn",
+                                                       "-fps_mode",
+                                                       "passthrough",
+                                                       "-vf",
+                                                       "fps=fps=1/5.0:start_time=0:round=up",
+                                                       "-pix_fmt",
+                                                       "rgb24",
+                                                       "-q:v",
+                                                       "3",
+                                                       "-threads",
+                                                       "0",
+                                                       "-start_number",
+                                                       "1",
+                                                       folder + "/Holiday_tmp_%05d.jpg"}));
     // The CPU retry is the same command without the hardware arguments.
     QStringList cpu = command.arguments();
     cpu.removeAll("-hwaccel");

@@ -55,7 +55,7 @@ class Runner : public testing::EngineFixture {
         EXPECT_EQ(ran.exit_code, 0) << ran.error_tail.join('\n').toStdString();
         last_times = ran.selected_times;
         return finalize_filenames(
-            options, plan.naming.output_dir, plan.naming.base_name, plan.extension,
+            plan.final_naming(),
             {in_sec.value_or(0), ran.selected_times,
              plan.mode == ExtractMode::interval ? interval : std::nullopt, metadata.fps});
     }
@@ -328,10 +328,10 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
 
     // Past the duration (the last frame's length, a stream longer than the container says)
     // the bar and the text hold at the end.
-    EXPECT_EQ(events.take_all(),
-              (std::deque<EngineEvent>{
-                  ProgressEvent{37.5, "Holiday.mp4: 00:00:30.000 / 00:01:00.000"},
-                  ProgressEvent{50.0, "Holiday.mp4: 00:01:00.000 / 00:01:00.000"}}));
+    EXPECT_EQ(
+        events.take_all(),
+        (std::deque<EngineEvent>{ProgressEvent{37.5, "Holiday.mp4: 00:00:30.000 / 00:01:00.000"},
+                                 ProgressEvent{50.0, "Holiday.mp4: 00:01:00.000 / 00:01:00.000"}}));
 
     // Without a duration nothing is posted; without collecting, no shot times.
     plan.mode = ExtractMode::interval;

@@ -118,7 +118,8 @@ class IntervalSeek : public testing::EngineFixture {
         EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
         const VideoPlan sought = plan_for(video, seek, interval, in_sec, out_sec);
         const bool on_grid = packets_on_frame_grid(keyframes_of(video), *sought.fps);
-        const RunResult seeking = run_interval_by_seeking(context, sought, false, duration, on_grid);
+        const RunResult seeking =
+            run_interval_by_seeking(context, sought, false, duration, on_grid);
         EXPECT_EQ(seeking.exit_code, 0) << seeking.error_tail.join('\n').toStdString();
         return {files_in(full), files_in(seek)};
     }
@@ -267,7 +268,8 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     const QString video = counter("long.mp4", "25", 60, 25);
     const VideoPlan plan = plan_for(video, "out", 0.25, {}, {});
     RunResult result;
-    std::thread road([&] { result = run_interval_by_seeking(context, plan, false, duration, true); });
+    std::thread road(
+        [&] { result = run_interval_by_seeking(context, plan, false, duration, true); });
     // Cancel once the first image is written.
     bool first_image = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

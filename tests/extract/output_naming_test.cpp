@@ -52,11 +52,11 @@ TEST(ImageTimeRule, ModesAndFrameNumbers) {
             EXPECT_EQ(frame_number_for(t, n, timing.fps), expected[i].frame) << "n=" << n;
         }
     };
-    check({90.5, {}, 5.0, 25.0}, ExtractMode::interval, {{90.5, 2262}, {95.5, 2388}, {100.5, 2512}});
+    check({90.5, {}, 5.0, 25.0}, ExtractMode::interval,
+          {{90.5, 2262}, {95.5, 2388}, {100.5, 2512}});
     check({0, {0.0, 4.2, 9.96}, std::nullopt, 25.0}, ExtractMode::scene_cut,
           {{0, 0}, {4.2, 105}, {9.96, 249}, {0.12, 3}});
-    check({7, {}, std::nullopt, std::nullopt}, ExtractMode::every_frame,
-          {{7, 1}, {8, 2}, {9, 3}});
+    check({7, {}, std::nullopt, std::nullopt}, ExtractMode::every_frame, {{7, 1}, {8, 2}, {9, 3}});
     check({0, {}, std::nullopt, 30000.0 / 1001.0}, ExtractMode::every_frame,
           {{0, 0}, {1001.0 / 30000.0, 1}, {2002.0 / 30000.0, 2}});
     EXPECT_EQ(seconds_to_filename_tc(1001.0 / 30000.0), "00-00-00-033");
@@ -72,15 +72,19 @@ TEST(ImageTimeRule, ModesAndFrameNumbers) {
 
 TEST(NameParts, OutputStemFollowsTheNamingOptions) {
     OptionStore options;
-    EXPECT_EQ(build_output_stem(options, "Interview", 5.0, 125), "Interview_00-00-05-000");
+    EXPECT_EQ(build_output_stem(final_naming(options, {}, "Interview", {}), 5.0, 125),
+              "Interview_00-00-05-000");
     options.set_flag(Opt::frame_number_names_var, true);
-    EXPECT_EQ(build_output_stem(options, "Interview", 90.5, 2262),
+    EXPECT_EQ(build_output_stem(final_naming(options, {}, "Interview", {}), 90.5, 2262),
               "Interview_00-01-30-500_f002262");
     options.set_flag(Opt::timecode_names_var, false);
-    EXPECT_EQ(build_output_stem(options, "Interview", 5.0, 125), "Interview_f000125");
+    EXPECT_EQ(build_output_stem(final_naming(options, {}, "Interview", {}), 5.0, 125),
+              "Interview_f000125");
     options.set_flag(Opt::frame_number_names_var, false);
-    EXPECT_EQ(build_output_stem(options, "Interview", 5.0, 125), "Interview_f000125");
-    EXPECT_EQ(build_output_stem(options, "Interview", 5.0, std::nullopt), "Interview_f000001");
+    EXPECT_EQ(build_output_stem(final_naming(options, {}, "Interview", {}), 5.0, 125),
+              "Interview_f000125");
+    EXPECT_EQ(build_output_stem(final_naming(options, {}, "Interview", {}), 5.0, std::nullopt),
+              "Interview_f000001");
 }
 
 class Finalize : public ::testing::Test {
@@ -132,15 +136,16 @@ TEST_F(Finalize, IntervalNamesWithBothPartsAndBypassOnOrOff) {
     put("Interview_00-01-35-500_f002388.png", "old");
     temps("Interview", 3);
     options.set_flag(Opt::bypass_existing_var, true);
-    EXPECT_EQ(
-        testing::file_names(finalize_filenames(options, dir.path(), "Interview", "png", timing)),
-        "Interview_00-01-30-500_f002262.png Interview_00-01-40-500_f002512.png");
+    EXPECT_EQ(testing::file_names(finalize_filenames(
+                  final_naming(options, dir.path(), "Interview", "png"), timing)),
+              "Interview_00-01-30-500_f002262.png Interview_00-01-40-500_f002512.png");
     EXPECT_EQ(content("Interview_00-01-35-500_f002388.png"), "old");
     EXPECT_TRUE(list_temp_images(dir.path(), "Interview", "png").isEmpty());
 
     temps("Interview", 3);
     options.set_flag(Opt::bypass_existing_var, false);
-    const auto records = finalize_filenames(options, dir.path(), "Interview", "png", timing);
+    const auto records =
+        finalize_filenames(final_naming(options, dir.path(), "Interview", "png"), timing);
     EXPECT_EQ(testing::file_names(records),
               "Interview_00-01-30-500_f002262.png Interview_00-01-35-500_f002388.png "
               "Interview_00-01-40-500_f002512.png");
@@ -156,7 +161,8 @@ TEST_F(Finalize, CollidingFrameNamesKeepTheLaterOrTheFirstImage) {
     options.set_flag(Opt::frame_number_names_var, true);
     const ImageTiming timing{0, {}, 0.01, 25.0};
     temps("C", 5);
-    EXPECT_EQ(testing::file_names(finalize_filenames(options, dir.path(), "C", "png", timing)),
+    EXPECT_EQ(testing::file_names(
+                  finalize_filenames(final_naming(options, dir.path(), "C", "png"), timing)),
               "C_f000000.png C_f000001.png");
     EXPECT_EQ(content("C_f000000.png"), "new 3");
     EXPECT_EQ(content("C_f000001.png"), "new 5");
@@ -165,7 +171,8 @@ TEST_F(Finalize, CollidingFrameNamesKeepTheLaterOrTheFirstImage) {
     dir.swap(second);
     options.set_flag(Opt::bypass_existing_var, true);
     temps("C", 5);
-    EXPECT_EQ(testing::file_names(finalize_filenames(options, dir.path(), "C", "png", timing)),
+    EXPECT_EQ(testing::file_names(
+                  finalize_filenames(final_naming(options, dir.path(), "C", "png"), timing)),
               "C_f000000.png C_f000001.png");
     EXPECT_EQ(content("C_f000000.png"), "new 1");
     EXPECT_EQ(content("C_f000001.png"), "new 4");
@@ -174,7 +181,7 @@ TEST_F(Finalize, CollidingFrameNamesKeepTheLaterOrTheFirstImage) {
 TEST_F(Finalize, ARunWithoutImagesWaitsTheFullTimeAndReturnsNothing) {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(finalize_filenames(options, dir.path(), "None", "jpg", {}).empty());
+    EXPECT_TRUE(finalize_filenames(final_naming(options, dir.path(), "None", "jpg"), {}).empty());
     EXPECT_GE(clock.elapsed(), 3900);
 }
 
@@ -201,7 +208,7 @@ TEST_F(Finalize, RenamesRetryWhileAFileIsHeldAndNeverReplaceInTheSecondPass) {
         }
         return move_file_no_replace(from, to);
     };
-    const auto finals = finalize_filenames(options, dir.path(), "S", "jpg",
+    const auto finals = finalize_filenames(final_naming(options, dir.path(), "S", "jpg"),
                                            {0, {}, std::nullopt, 1.0}, first_locked);
     EXPECT_EQ(testing::file_names(finals), "S_00-00-01-000.jpg S_00-00-02-000.jpg");
     EXPECT_EQ(content("S_00-00-02-000.jpg"), "new 3");
@@ -219,8 +226,8 @@ TEST_F(Finalize, RenamesRetryWhileAFileIsHeldAndNeverReplaceInTheSecondPass) {
         return move_file_no_replace(from, to);
     };
     try {
-        finalize_filenames(options, dir.path(), "L", "jpg", {0, {}, std::nullopt, 1.0},
-                           always_locked);
+        finalize_filenames(final_naming(options, dir.path(), "L", "jpg"),
+                           {0, {}, std::nullopt, 1.0}, always_locked);
         FAIL();
     } catch (const PipelineError& error) {
         EXPECT_EQ(

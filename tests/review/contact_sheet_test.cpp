@@ -170,8 +170,8 @@ TEST_F(SheetOutput, GoesWhereTheVideosImagesWereSentThoughTheOptionChangedSince)
         image, {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=1", "-frames:v", "1"});
     options.set_flag(Opt::generate_contact_sheet_var, true);
     options.set_flag(Opt::global_output_var, false);
-    const ReviewInputs inputs{dir.filePath("videos/clip.mp4"), "clip", {{image, 0, 0}}, "clip.mp4",
-                              global};
+    const ReviewInputs inputs{
+        dir.filePath("videos/clip.mp4"), "clip", {{image, 0, 0}}, "clip.mp4", global};
     const ReviewFiles files = maybe_generate_contact_sheet(context, inputs);
     EXPECT_EQ(files.contact_sheet, QDir(global).filePath("clip_contactsheet.jpg"));
     EXPECT_TRUE(QFileInfo::exists(QDir(global).filePath("clip_contactsheet.jpg")));

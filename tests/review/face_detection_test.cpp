@@ -156,8 +156,9 @@ TEST(FaceDetection, AVerticalReviewVideoFollowsAFaceOffCentre) {
             logged << log->text;
         }
     }
-    EXPECT_EQ(logged.filter(QRegularExpression("^Face detection with .*haarcascade_frontalface_"
-                                               "alt2\\.xml$"))
+    EXPECT_EQ(logged
+                  .filter(QRegularExpression("^Face detection with .*haarcascade_frontalface_"
+                                             "alt2\\.xml$"))
                   .size(),
               1)
         << logged.join('\n').toStdString();

@@ -47,7 +47,6 @@ TEST(ReviewVideoList, ExactlyAsFFmpegsConcatFormatWants) {
 
 class ReviewVideo : public testing::EngineFixture {
   protected:
-
     QStringList images(int count) {
         QStringList paths;
         for (int i = 0; i < count; ++i) {
@@ -75,8 +74,8 @@ TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
     const QString video = dir.filePath("clip.mp4");
     const QStringList stills = images(3);
     const QString landscape =
-        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(), runtime,
-                              video, "clip", stills, dir.path());
+        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(), runtime, video,
+                              "clip", stills, dir.path());
     EXPECT_EQ(landscape, dir.filePath("clip_review_h265_1280px_8fps.mp4"));
     EXPECT_EQ(probe(landscape), "hevc,1280,720");
     EXPECT_TRUE(said().contains("Review encoder selected: libx265"));
@@ -86,8 +85,8 @@ TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
     options.set_text(Opt::review_video_crop_mode_var, "face detect");
     options.set_text(Opt::review_video_fps_var, "24");
     const QString vertical =
-        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(), runtime,
-                              video, "clip", stills, dir.path());
+        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(), runtime, video,
+                              "clip", stills, dir.path());
     EXPECT_EQ(vertical, dir.filePath("clip_review_h265_vertical_centercrop_24fps.mp4"));
     EXPECT_EQ(probe(vertical), "hevc,1080,1920");
     // testsrc has no face: the centre crop, said in the log.
@@ -105,8 +104,8 @@ TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
     const FFmpegRuntime runtime{{9, 0, 0}, "ffmpeg version 9.0", {}, {"hevc_nvenc", "libx265"}};
     const QStringList stills = images(1);
     try {
-        generate_review_video(options, events, control, failing, runtime,
-                              dir.filePath("clip.mp4"), "clip", stills, dir.path());
+        generate_review_video(options, events, control, failing, runtime, dir.filePath("clip.mp4"),
+                              "clip", stills, dir.path());
         FAIL();
     } catch (const PipelineError& error) {
         EXPECT_EQ(error.message(),

@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "core/options.h"
 #include "core/engine_events.h"
+#include "core/options.h"
 #include "core/run_control.h"
 #include "extract/engine_context.h"
 #include "support/tools.h"
@@ -25,8 +25,8 @@ class EngineFixture : public ::testing::Test {
     OptionStore options;
     EngineEventQueue events;
     RunControl control;
-    EngineContext context{options,           events,             control,
-                          ffmpeg9_wrapper(), ffprobe9_wrapper(), tested_runtime()};
+    EngineContext context{options,         events, control, ffmpeg9_wrapper(), ffprobe9_wrapper(),
+                          tested_runtime()};
 
     // The lines the log got since the last drain of the events, which this drains.
     QStringList logged();

@@ -20,8 +20,8 @@ inline void PrintTo(const LogEvent& event, std::ostream* out) {
 }
 
 inline void PrintTo(const VideoStartedEvent& event, std::ostream* out) {
-    *out << "video " << event.index << '/' << event.total << " \""
-         << event.file_name.toStdString() << "\" started";
+    *out << "video " << event.index << '/' << event.total << " \"" << event.file_name.toStdString()
+         << "\" started";
 }
 
 }  // namespace vistrel
