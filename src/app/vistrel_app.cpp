@@ -1,22 +1,16 @@
-// VistrelApp: construction sequence, control-state rules, log, settings and the progress pump.
+// VistrelApp: construction and bindings, the control-state rules, the display values, the log,
+// settings and closing. The list's handlers and the batch's live beside it.
 #include "app/vistrel_app.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -29,7 +23,6 @@
 #include "core/choices.h"
 #include "core/settings_file.h"
 #include "core/text.h"
-#include "core/video_paths.h"
 
 namespace vistrel {
 
@@ -236,237 +229,6 @@ void VistrelApp::show_about() {
 
 void VistrelApp::open_paypal() {
     dialogs_.open_url(PAYPAL_URL);
-}
-
-void VistrelApp::add_files() {
-    const QStringList chosen = dialogs_.choose_files(
-        window_.get(), QStringLiteral("Select one or more video files"),
-        {QStringLiteral("Video and animated image files (%1)").arg(video_name_patterns()),
-         QStringLiteral("All files (*.*)")});
-    add_paths(chosen);  // a cancelled dialog still reports that nothing was added
-}
-
-void VistrelApp::add_folder() {
-    const auto folder = dialogs_.choose_folder(
-        window_.get(), QStringLiteral("Select a folder containing video files"));
-    if (folder) {
-        add_paths({*folder});
-    }
-}
-
-void VistrelApp::add_paths(const QStringList& paths) {
-    const QStringList added = video_files_.add(collect_video_paths(paths));
-    window_->listbox->addItems(added);
-    if (added.isEmpty()) {
-        set_status(QStringLiteral("No new compatible video files were added."));
-    } else {
-        set_status(QStringLiteral("Added %1 file(s). Total: %2")
-                       .arg(added.size())
-                       .arg(video_files_.size()));
-    }
-}
-
-void VistrelApp::on_drop(const QMimeData& payload) {
-    // File managers send file URLs; a plain-text payload is read as a Tcl-style list.
-    if (payload.hasUrls()) {
-        QStringList paths;
-        for (const QUrl& url : payload.urls()) {
-            if (url.isLocalFile()) {
-                paths.append(url.toLocalFile());
-            }
-        }
-        add_paths(paths);
-    } else {
-        add_paths(split_dropped_files(payload.text()));
-    }
-}
-
-bool VistrelApp::eventFilter(QObject* watched, QEvent* event) {
-    // Compared by address only: events still arrive while the window is being torn down.
-    if (watched != nullptr && watched == drop_area_) {
-        if (event->type() == QEvent::DragEnter) {
-            auto* drag = static_cast<QDragEnterEvent*>(event);
-            if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText()) {
-                drag->acceptProposedAction();
-            }
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            on_drop(*drop->mimeData());
-            drop->acceptProposedAction();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void VistrelApp::remove_selected() {
-    QListWidget* list = window_->listbox;
-    QList<int> rows;
-    for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
-        rows.append(index.row());
-    }
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    video_files_.remove_at(rows);
-    for (const int row : rows) {
-        delete list->takeItem(row);
-    }
-    set_status(QStringLiteral("Remaining files: %1").arg(video_files_.size()));
-}
-
-void VistrelApp::clear_list() {
-    window_->listbox->clear();
-    video_files_.clear();
-    set_status(QStringLiteral("File list cleared."));
-}
-
-void VistrelApp::render_batch_events() {
-    if (window_closed_) {
-        return;
-    }
-    for (const BatchEvent& event : session_.events().take_all()) {
-        // A box closed after the window went away: the rest is discarded.
-        if (window_closed_) {
-            return;
-        }
-        apply(event);
-    }
-    if (!window_closed_ && is_processing_) {
-        pump_timer_.start();
-    }
-}
-
-void VistrelApp::apply(const BatchEvent& event) {
-    if (const auto* progress = std::get_if<ProgressEvent>(&event)) {
-        set_progress(progress->percent);
-        if (!progress->status.isEmpty()) {
-            set_status(progress->status);
-        }
-    } else if (const auto* status = std::get_if<StatusEvent>(&event)) {
-        set_status(status->text);
-        if (status->logged) {
-            append_log(status->text);
-        }
-    } else if (const auto* log = std::get_if<LogEvent>(&event)) {
-        append_log(log->text);
-    } else if (const auto* started = std::get_if<VideoStartedEvent>(&event)) {
-        set_current_file(video_started_text(*started));
-    } else if (const auto* finished = std::get_if<BatchFinishedEvent>(&event)) {
-        apply_end(finished->report);
-    }
-}
-
-void VistrelApp::apply_end(const BatchReport& report) {
-    if (report.error) {
-        set_status(QStringLiteral("Error: %1").arg(*report.error));
-        append_log(*report.error);
-        dialogs_.error(window_.get(), QStringLiteral("Error"), *report.error);
-    } else {
-        set_status(report.summary);
-        set_current_file(report.cancelled ? QStringLiteral("Batch cancelled")
-                                          : QStringLiteral("Batch completed"));
-        append_log(report.summary);
-        dialogs_.information(
-            window_.get(),
-            report.cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Finished"),
-            report.summary);
-    }
-    // The box above held this until it was closed; a window gone meanwhile takes nothing more.
-    if (!window_closed_) {
-        finish_processing();
-    }
-}
-
-void VistrelApp::start_processing() {
-    if (is_processing_) {
-        return;
-    }
-    run_control_.clear_cancel();
-    const StartDecision decision =
-        session_.start({options_, video_files_, ffmpeg_path_, ffprobe_path_, environment_.app_dir});
-    if (decision.runtime) {
-        ffmpeg_runtime_ = decision.runtime;
-    }
-    if (decision.problem) {
-        const StartDialog& dialog = *decision.problem;
-        if (dialog.kind == StartDialog::Kind::warning) {
-            dialogs_.warning(window_.get(), dialog.title, dialog.message);
-        } else {
-            dialogs_.error(window_.get(), dialog.title, dialog.message);
-        }
-        return;
-    }
-
-    // The worker has begun; what it posts is rendered once the pump first runs, after this.
-    persist_settings();
-    is_processing_ = true;
-    MainWindow& w = *window_;
-    w.start_button->setEnabled(false);
-    w.cancel_button->setEnabled(true);
-    for (const BatchLock& lock : batch_locks()) {
-        lock.control->setEnabled(false);
-    }
-    set_progress(0);
-    set_status(QStringLiteral("Starting..."));
-    set_current_file(QStringLiteral("Preparing batch..."));
-    // On a small screen the progress and the log lie below the fold: a batch shows them.
-    w.scroll_area->ensureWidgetVisible(w.progress_group, 0, 0);
-    pump_timer_.start();
-}
-
-void VistrelApp::cancel_processing() {
-    if (!is_processing_) {
-        return;
-    }
-    run_control_.request_cancel();
-    set_status(QStringLiteral("Cancelling..."));
-}
-
-bool VistrelApp::stop_batch_for_exit(std::chrono::milliseconds grace) {
-    if (!session_.running()) {
-        session_.join();
-        return true;
-    }
-    run_control_.request_exit();
-    if (!session_.wait(grace)) {
-        return false;
-    }
-    session_.join();
-    return true;
-}
-
-std::vector<VistrelApp::BatchLock> VistrelApp::batch_locks() {
-    MainWindow& w = *window_;
-    const auto always = [] { return true; };
-    const auto in_interval_mode = [this] {
-        return extract_mode(options_) == ExtractMode::interval;
-    };
-    const auto global_on = [this] { return options_.flag(Opt::global_output_var); };
-    // The quality entry is shown for JPG only, so locking it for every format changes nothing
-    // that can be seen.
-    return {{w.interval_entry, in_interval_mode},
-            {w.output_format_combo, always},
-            {w.mode_combo, always},
-            {w.gpu_check, always},
-            {w.global_output_entry, global_on},
-            {w.global_output_button, global_on},
-            {w.quality_percent_entry, always}};
-}
-
-void VistrelApp::finish_processing() {
-    MainWindow& w = *window_;
-    is_processing_ = false;
-    session_.join();  // the batch's end was the worker's last event
-    w.start_button->setEnabled(true);
-    w.cancel_button->setEnabled(false);
-    for (const BatchLock& lock : batch_locks()) {
-        lock.control->setEnabled(lock.enabled_when_idle());
-    }
-    update_mode_ui();
-    toggle_global_output();
-    update_quality_ui();
-    update_contact_sheet_ui();
 }
 
 }  // namespace vistrel

@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "core/choices.h"
 #include "core/errors.h"
 #include "review/manifest.h"
 
@@ -34,7 +35,7 @@ BatchReport process_batch(const EngineContext& context, const VideoList& videos,
     BatchReport batch;
     try {
         const int total = taken_count(videos, scope);
-        const QString format = context.options.text(Opt::output_format_var).toUpper();
+        const QString format = image_extension(context.options).toUpper();
         QStringList failures;
         const auto fail = [&](VideoReport& report, const QString& failure) {
             report.outcome = VideoReport::Outcome::failed;

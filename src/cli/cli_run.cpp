@@ -8,7 +8,8 @@
 
 #include "batch/batch_session.h"
 #include "cli/cli_arguments.h"
-#include "cli/cli_output.h"
+#include "cli/json_report.h"
+#include "cli/progress_printer.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/options.h"

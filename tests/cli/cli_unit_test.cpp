@@ -5,7 +5,7 @@
 
 #include "batch/shard.h"
 #include "cli/cli_arguments.h"
-#include "cli/cli_output.h"
+#include "cli/progress_printer.h"
 #include "support/qt_printers.h"
 
 namespace vistrel {

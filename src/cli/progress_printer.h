@@ -1,10 +1,9 @@
-// What the command line prints and writes: progress on standard error, the JSON report.
+// The command line's progress on standard error: the batch's events as text.
 #pragma once
 
 #include <QString>
 #include <chrono>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "batch/batch_session.h"
@@ -56,9 +55,5 @@ inline constexpr std::chrono::seconds PLAIN_PROGRESS_PERIOD{10};
 // The text of a batch's end as the command line prints it: the summary, or "Error: " and the
 // batch's own failure.
 QString batch_end_text(const BatchReport& report);
-
-// What --json prints: per video its path, outcome, images, folder, review outputs, manifest and
-// failure; then the totals, which add up to the summary's, and the summary.
-nlohmann::ordered_json batch_report_json(const BatchReport& report);
 
 }  // namespace vistrel
