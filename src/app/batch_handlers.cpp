@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
@@ -104,8 +105,13 @@ void VistrelApp::start_processing() {
     set_progress(0);
     set_status(QStringLiteral("Starting..."));
     set_current_file(QStringLiteral("Preparing batch..."));
-    // On a small screen the progress and the log lie below the fold: a batch shows them.
+    // On a small screen the progress and the log lie below the fold: a batch shows them. Down
+    // only: in a window narrower than the form the group is wider than the view, and Qt would
+    // scroll to its right end.
+    QScrollBar* across = w.scroll_area->horizontalScrollBar();
+    const int left = across->value();
     w.scroll_area->ensureWidgetVisible(w.progress_group, 0, 0);
+    across->setValue(left);
     pump_timer_.start();
 }
 

@@ -122,5 +122,34 @@ TEST(SmallScreen, StartingABatchBringsItsProgressIntoView) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.is_processing(); }, 120000));
 }
 
+TEST(SmallScreen, StartingABatchNeverScrollsSideways) {
+    QTemporaryDir app_dir;
+    QTemporaryDir videos;
+    testing::install_ffmpeg9(app_dir.path());
+    testing::RecordingDialogs dialogs;
+    VistrelApp app(AppEnvironment{app_dir.path(), app_dir.path(), true}, dialogs);
+    MainWindow& w = app.window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // A window narrower than its form, as on an 800 x 600 screen: the progress group is wider
+    // than the view.
+    w.setMinimumSize(0, 0);
+    w.resize(640, 520);
+    QScrollBar* across = w.scroll_area->horizontalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return across->maximum() > 0; }, 10000));
+    const QString clip = videos.filePath("clip.mp4");
+    testing::make_test_video(clip, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25",
+                                    "-pix_fmt", "yuv420p"});
+    app.add_paths({clip});
+    across->setValue(0);
+    w.scroll_area->verticalScrollBar()->setValue(0);
+
+    w.start_button->click();
+    QApplication::processEvents();
+    EXPECT_EQ(across->value(), 0);
+    EXPECT_GT(w.scroll_area->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.is_processing(); }, 120000));
+}
+
 }  // namespace
 }  // namespace vistrel
