@@ -1,6 +1,7 @@
 // In and Out as typed into the window or given in the settings file.
 #include <cmath>
 
+#include "core/choices.h"
 #include "core/errors.h"
 #include "extract/time_values.h"
 #include "fuzz_support.h"
@@ -26,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The command's -ss, -t and the image count are made from it.
     fuzz::require(std::isfinite(*seconds), "a time is finite");
     fuzz::require(!seconds_to_hhmmss(*seconds).isEmpty(), "a time shows");
-    get_scene_threshold_value(text);
+    // The same text as a choice: one of the list's values or the default, never a failure.
+    OptionStore options;
+    options.set_text(Opt::scene_threshold_var, text);
+    fuzz::require(scene_threshold(scene_sensitivity(options)) > 0, "a threshold is positive");
     return 0;
 }

@@ -7,7 +7,6 @@
 class QMimeData;
 #include <QString>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
