@@ -1,5 +1,5 @@
 // Headless batch for `bench/run batch_overhead`: process_batch over the given clips in interval
-// mode (5 s), timed from the first video to the "finish" message.
+// mode (5 s), timed from the first video to the batch's report.
 // Usage: batch_overhead FFMPEG9 FFPROBE9 CLIP...
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,6 @@
-// What the pipeline needs from the application, in one small object: options read at the moment
-// of use, where its events go, cancel and the current child, the FFmpeg tools and their record.
+// What the pipeline needs from the application, in one small object: the options (read into each
+// video's plan as it starts), where its events go, cancel and the current child, the FFmpeg tools
+// and their record.
 #pragma once
 
 #include <QString>
