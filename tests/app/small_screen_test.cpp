@@ -94,19 +94,36 @@ TEST(SmallScreen, EveryControlCanBeReachedAndTheFooterStaysInView) {
     EXPECT_EQ(scrolls, available.height() < 1120 || available.width() < 1736);
 }
 
-TEST(SmallScreen, StartingABatchBringsItsProgressIntoView) {
-    QTemporaryDir app_dir;
+// A folder with the tests' FFmpeg 9 in it, made before the window that looks for it there.
+struct ToolsFolder {
+    ToolsFolder() { testing::install_ffmpeg9(dir.path()); }
+    QTemporaryDir dir;
+};
+
+// A window with the tests' FFmpeg 9 beside it, shown on the screen of the run.
+class BatchOnScreen : public ::testing::Test {
+  protected:
+    BatchOnScreen() { w.show(); }
+
+    // A short clip in the list, ready for Start.
+    void add_clip() {
+        const QString clip = videos.filePath("clip.mp4");
+        testing::make_test_video(
+            clip,
+            {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25", "-pix_fmt", "yuv420p"});
+        app.add_paths({clip});
+    }
+
+    ToolsFolder app_dir;
     QTemporaryDir videos;
-    testing::install_ffmpeg9(app_dir.path());
     testing::RecordingDialogs dialogs;
-    VistrelApp app(AppEnvironment{app_dir.path(), app_dir.path(), true}, dialogs);
+    VistrelApp app{AppEnvironment{app_dir.dir.path(), app_dir.dir.path(), true}, dialogs};
     MainWindow& w = app.window();
-    w.show();
+};
+
+TEST_F(BatchOnScreen, StartingABatchBringsItsProgressIntoView) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QString clip = videos.filePath("clip.mp4");
-    testing::make_test_video(clip, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25",
-                                    "-pix_fmt", "yuv420p"});
-    app.add_paths({clip});
+    add_clip();
     w.scroll_area->verticalScrollBar()->setValue(0);
 
     w.start_button->click();
@@ -122,14 +139,7 @@ TEST(SmallScreen, StartingABatchBringsItsProgressIntoView) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.is_processing(); }, 120000));
 }
 
-TEST(SmallScreen, StartingABatchNeverScrollsSideways) {
-    QTemporaryDir app_dir;
-    QTemporaryDir videos;
-    testing::install_ffmpeg9(app_dir.path());
-    testing::RecordingDialogs dialogs;
-    VistrelApp app(AppEnvironment{app_dir.path(), app_dir.path(), true}, dialogs);
-    MainWindow& w = app.window();
-    w.show();
+TEST_F(BatchOnScreen, StartingABatchNeverScrollsSideways) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     // A window narrower than its form, as on an 800 x 600 screen: the progress group is wider
     // than the view.
@@ -137,10 +147,7 @@ TEST(SmallScreen, StartingABatchNeverScrollsSideways) {
     w.resize(640, 520);
     QScrollBar* across = w.scroll_area->horizontalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return across->maximum() > 0; }, 10000));
-    const QString clip = videos.filePath("clip.mp4");
-    testing::make_test_video(clip, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25",
-                                    "-pix_fmt", "yuv420p"});
-    app.add_paths({clip});
+    add_clip();
     across->setValue(0);
     w.scroll_area->verticalScrollBar()->setValue(0);
 

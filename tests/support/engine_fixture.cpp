@@ -11,25 +11,13 @@ const FFmpegRuntime& tested_runtime() {
     return runtime;
 }
 
-QStringList EngineFixture::logged() {
+QStringList EngineFixture::lines(bool logged_only) {
     QStringList lines;
     for (const EngineEvent& event : events.take_all()) {
         if (const auto* log = std::get_if<LogEvent>(&event)) {
             lines << log->text;
         } else if (const auto* status = std::get_if<StatusEvent>(&event);
-                   status && status->logged) {
-            lines << status->text;
-        }
-    }
-    return lines;
-}
-
-QStringList EngineFixture::said() {
-    QStringList lines;
-    for (const EngineEvent& event : events.take_all()) {
-        if (const auto* log = std::get_if<LogEvent>(&event)) {
-            lines << log->text;
-        } else if (const auto* status = std::get_if<StatusEvent>(&event)) {
+                   status && (status->logged || !logged_only)) {
             lines << status->text;
         }
     }

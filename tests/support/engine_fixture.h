@@ -29,9 +29,12 @@ class EngineFixture : public ::testing::Test {
                           tested_runtime()};
 
     // The lines the log got since the last drain of the events, which this drains.
-    QStringList logged();
+    QStringList logged() { return lines(true); }
     // Every status and log line since the last drain, which this drains.
-    QStringList said();
+    QStringList said() { return lines(false); }
+
+  private:
+    QStringList lines(bool logged_only);
 };
 
 }  // namespace vistrel::testing
