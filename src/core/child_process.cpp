@@ -20,10 +20,7 @@ void configure(QProcess& process, const ChildOptions& options) {
         process.setStandardOutputFile(QProcess::nullDevice());
     }
     process.setStandardInputFile(QProcess::nullDevice());
-    if (options.hidden_window) {
-        apply_hidden_window_conventions(process);
-    }
-    apply_child_interrupt_rule(process);
+    prepare_child(process, options.hidden_window);
 }
 
 void start_or_throw(QProcess& process, const QString& program, const QStringList& arguments) {
@@ -31,6 +28,7 @@ void start_or_throw(QProcess& process, const QString& program, const QStringList
     if (!process.waitForStarted(-1)) {
         throw PipelineError(process.errorString());
     }
+    child_started(process);
 }
 
 }  // namespace

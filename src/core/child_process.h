@@ -1,5 +1,6 @@
-// Child processes: started from argument lists (never a shell), hidden on Windows, error output
-// read line by line as it comes, waited for without a time limit, stoppable from another thread.
+// Child processes: started from argument lists (never a shell), hidden on Windows, tied to this
+// process so that none outlives it, error output read line by line as it comes, waited for
+// without a time limit, stoppable from another thread.
 #pragma once
 
 #include <QByteArray>

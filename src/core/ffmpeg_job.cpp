@@ -15,10 +15,20 @@ const QRegularExpression RUNNING_ACCOUNT(QStringLiteral(
     "dup_frames|drop_frames|speed|progress)=|size=\\s*\\S+ time=|video:\\S+ audio:\\S+ subtitle:|"
     "\\[Parsed_showinfo_)"));
 
+// FFmpeg's notes on its own settings and controls, and on how sure it is of a format it guessed:
+// printed before any cause, they pushed the cause itself down a short failure text.
+const QRegularExpression OWN_NOTE(QStringLiteral(
+    "^(?:ffmpeg stats and -progress period set to |Press \\[q\\] to stop|"
+    "(?:\\[[^\\]]+\\] )?Format \\S+ detected only with low score of )"));
+
 }  // namespace
 
 bool is_running_account(const QString& line) {
     return RUNNING_ACCOUNT.match(line).hasMatch();
+}
+
+bool is_own_note(const QString& line) {
+    return OWN_NOTE.match(line).hasMatch();
 }
 
 JobResult run_ffmpeg_job(RunControl& control, const QString& program, const QStringList& arguments,
@@ -40,7 +50,7 @@ JobResult run_ffmpeg_job(RunControl& control, const QString& program, const QStr
             break;  // the stream has ended and the child has exited
         }
         const QString line = without_trailing_space(decode_utf8_lenient(*raw));
-        if (options.tail_size > 0 && !is_running_account(line)) {
+        if (options.tail_size > 0 && !is_running_account(line) && !is_own_note(line)) {
             if (result.tail.size() >= options.tail_size) {
                 result.tail.removeFirst();
             }

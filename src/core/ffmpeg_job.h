@@ -19,7 +19,8 @@ struct JobOptions {
 struct JobResult {
     int exit_code = 0;  // -1 when the child crashed or was stopped
     bool cancelled = false;
-    QStringList tail;  // the last error lines but the running account, trailing space removed
+    QStringList tail;  // the last error lines but the running account and FFmpeg's own notes,
+                       // trailing space removed
     QByteArray standard_output;
 
     bool succeeded() const { return !cancelled && exit_code == 0; }
@@ -31,6 +32,10 @@ using LineHandler = std::function<void(const QString& line)>;
 // key=value block, the stats line, the closing size summary and showinfo's line per frame. None
 // says why a run failed, and a failing run's last lines are mostly these; the tail leaves them out.
 bool is_running_account(const QString& line);
+
+// Whether an error line is one of FFmpeg's notes about itself: the statistics period it was
+// given, how to stop it, a format it guessed with little confidence. The tail leaves them out too.
+bool is_own_note(const QString& line);
 
 // Runs `program` with `arguments` (no shell, hidden window), decodes each error line as UTF-8
 // and hands it to `on_line` before the next one is read. The child is published in `control`

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 // windows.h first: the other Windows headers build on its definitions.
@@ -20,6 +21,7 @@
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -46,17 +48,83 @@ std::optional<StartupInfo> make_startupinfo() {
     return StartupInfo{STARTF_USESHOWWINDOW, SW_HIDE};
 }
 
-void apply_hidden_window_conventions(QProcess& process) {
-    const unsigned long flags = windows_process_flags();
-    const auto startup = make_startupinfo();
+namespace {
+
+// Where a child's PROCESS_INFORMATION and job are kept between prepare_child, child_started
+// and stop_child: the QProcess's own properties, so they go with it.
+constexpr const char* PROCESS_INFORMATION_PROPERTY = "vistrel_process_information";
+constexpr const char* JOB_PROPERTY = "vistrel_job";
+// A stopped job's processes end within milliseconds; this bounds the wait if one never does.
+constexpr int JOB_END_WAIT_MS = 5000;
+
+HANDLE job_of(const QProcess& process) {
+    return reinterpret_cast<HANDLE>(process.property(JOB_PROPERTY).value<quintptr>());
+}
+
+HANDLE make_kill_on_close_job() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) {
+        return nullptr;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof(limits))) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+DWORD processes_in_job(HANDLE job) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof(accounting), nullptr)) {
+        return 0;
+    }
+    return accounting.ActiveProcesses;
+}
+
+}  // namespace
+
+void prepare_child(QProcess& process, bool hidden_window) {
+    const unsigned long flags = hidden_window ? windows_process_flags() : 0;
+    const auto startup = hidden_window ? make_startupinfo() : std::nullopt;
+    QProcess* const target = &process;
     process.setCreateProcessArgumentsModifier(
-        [flags, startup](QProcess::CreateProcessArguments* arguments) {
-            arguments->flags |= flags;
+        [flags, startup, target](QProcess::CreateProcessArguments* arguments) {
+            // Suspended until it is in its job: a child that ran before would be outside it
+            // for a moment, and so would anything it started in that moment.
+            arguments->flags |= flags | CREATE_SUSPENDED;
             if (startup) {
                 arguments->startupInfo->dwFlags |= startup->flags;
                 arguments->startupInfo->wShowWindow = startup->show_window;
             }
+            // QProcess keeps this record, and its thread handle, until the child has ended.
+            target->setProperty(PROCESS_INFORMATION_PROPERTY,
+                                QVariant::fromValue(
+                                    reinterpret_cast<quintptr>(arguments->processInformation)));
         });
+}
+
+void child_started(QProcess& process) {
+    const auto* started = reinterpret_cast<const PROCESS_INFORMATION*>(
+        process.property(PROCESS_INFORMATION_PROPERTY).value<quintptr>());
+    if (started == nullptr) {
+        return;
+    }
+    // Without a job the child still runs, as it would have before jobs were used.
+    if (HANDLE job = make_kill_on_close_job()) {
+        if (AssignProcessToJobObject(job, started->hProcess)) {
+            process.setProperty(JOB_PROPERTY, QVariant::fromValue(reinterpret_cast<quintptr>(job)));
+            // Closing the handle ends whatever is left in the job: when the process object
+            // goes, or, as surely, when this process ends however it ends.
+            QObject::connect(&process, &QObject::destroyed, [job] { CloseHandle(job); });
+        } else {
+            CloseHandle(job);
+        }
+    }
+    ResumeThread(started->hThread);
 }
 
 bool has_console_window() {
@@ -64,7 +132,43 @@ bool has_console_window() {
 }
 
 void stop_child(QProcess& process) {
-    process.kill();
+    HANDLE job = job_of(process);
+    if (job == nullptr) {
+        process.kill();
+        return;
+    }
+    TerminateJobObject(job, 1);
+    // Terminating only starts the end; what the child started must be gone too before the
+    // caller removes the files they wrote.
+    for (int waited = 0; processes_in_job(job) > 0 && waited < JOB_END_WAIT_MS; waited += 10) {
+        Sleep(10);
+    }
+}
+
+bool process_is_running(qint64 process_id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process_id));
+    if (process == nullptr) {
+        return false;
+    }
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+int run_in_place_of_this_process(const QString& program, const QStringList& arguments) {
+    // Windows cannot replace a process: the program runs as a child with this one's streams,
+    // in a job of its own, so it ends when this process is stopped.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setInputChannelMode(QProcess::ForwardedInputChannel);
+    prepare_child(child, true);
+    child.start(program, arguments);
+    if (!child.waitForStarted(-1)) {
+        return 127;
+    }
+    child_started(child);
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
 namespace {
@@ -201,8 +305,6 @@ QStringList command_line_arguments(int, char*[]) {
     return arguments;
 }
 
-void apply_child_interrupt_rule(QProcess&) {}
-
 bool standard_error_is_terminal() {
     if (!_isatty(_fileno(stderr))) {
         return false;
@@ -247,8 +349,6 @@ std::optional<StartupInfo> make_startupinfo() {
     return std::nullopt;
 }
 
-void apply_hidden_window_conventions(QProcess&) {}
-
 bool has_console_window() {
     return false;
 }
@@ -256,6 +356,32 @@ bool has_console_window() {
 // SIGTERM lets FFmpeg close its files; the images of a stopped run are discarded anyway.
 void stop_child(QProcess& process) {
     process.terminate();
+}
+
+bool process_is_running(qint64 process_id) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process_id));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // The state follows the name in brackets, which may itself hold brackets and blanks.
+    const QByteArray line = stat.readAll();
+    const qsizetype name_end = line.lastIndexOf(')');
+    const char state = name_end >= 0 && name_end + 2 < line.size() ? line[name_end + 2] : 'X';
+    return state != 'Z' && state != 'X';
+}
+
+int run_in_place_of_this_process(const QString& program, const QStringList& arguments) {
+    std::vector<QByteArray> encoded = {QFile::encodeName(program)};
+    for (const QString& argument : arguments) {
+        encoded.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& bytes : encoded) {
+        argv.push_back(bytes.data());
+    }
+    argv.push_back(nullptr);
+    execv(argv.front(), argv.data());
+    return 127;
 }
 
 MoveResult move_file_no_replace(const QString& source, const QString& destination) {
@@ -359,12 +485,27 @@ QStringList command_line_arguments(int argc, char* argv[]) {
     return arguments;
 }
 
-void apply_child_interrupt_rule(QProcess& process) {
-    if (children_apart) {
-        // A process group of its own: the terminal's Ctrl-C goes to the foreground group only.
-        process.setChildProcessModifier([] { setpgid(0, 0); });
-    }
+void prepare_child(QProcess& process, bool) {
+    const bool apart = children_apart;
+    const pid_t parent = getpid();
+    // Runs in the child between fork and exec: system calls only.
+    process.setChildProcessModifier([apart, parent] {
+        if (apart) {
+            // A process group of its own: the terminal's Ctrl-C goes to the foreground group.
+            setpgid(0, 0);
+        }
+        // Killed when its parent dies, a hard kill included. The kernel sends it when the
+        // thread that started the child ends; children are waited for on the thread that
+        // started them, so that is the process's end. A parent that died before this was set
+        // left the child to another parent already.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            raise(SIGKILL);
+        }
+    });
 }
+
+void child_started(QProcess&) {}
 
 bool standard_error_is_terminal() {
     return isatty(STDERR_FILENO) != 0;

@@ -23,13 +23,30 @@ struct StartupInfo {
 };
 unsigned long windows_process_flags();
 std::optional<StartupInfo> make_startupinfo();
-void apply_hidden_window_conventions(QProcess& process);
+
+// Settles how a child about to start runs: hidden on Windows when asked, apart from the
+// terminal's interrupts once keep_children_from_terminal_interrupts was called, and tied to this
+// process's life, so that it ends however this process ends, a crash or a hard kill included
+// (Linux: the parent-death signal; Windows: a job object of its own that ends its processes
+// when its one handle, held here, closes). child_started must follow a successful start.
+void prepare_child(QProcess& process, bool hidden_window);
+// Lets a child prepared above run (on Windows it starts suspended until it is in its job).
+void child_started(QProcess& process);
 
 // Whether this process has a console window (Windows); false elsewhere, where there are none.
 bool has_console_window();
 
-// Ends a child at once (the platform's terminate; Windows consoles need TerminateProcess).
+// Ends a child at once (the platform's terminate; on Windows the child's job, so whatever the
+// child started ends with it, and consoles need TerminateProcess anyway).
 void stop_child(QProcess& process);
+
+// Whether a process of this id is running (a zombie is not).
+bool process_is_running(qint64 process_id);
+
+// Hands this process over to `program` with the same standard streams, as a wrapper does: the
+// program replaces this one where the system can (Linux), else it runs as a child tied to this
+// process and its exit code is returned (Windows). Returns 127 when it cannot be started.
+int run_in_place_of_this_process(const QString& program, const QStringList& arguments);
 
 // Moves a file within a folder without ever replacing an existing destination. A failure
 // carries the system's words for it.
@@ -73,11 +90,9 @@ QStringList command_line_arguments(int argc, char* argv[]);
 // 15; on Windows Ctrl-Break and closing the console). Install once.
 void watch_interrupts(std::function<void(int signal_number)> handler);
 // From now on children do not receive the terminal's interrupt: the program stops them itself,
-// so a Ctrl-C is a Cancel and never a failed FFmpeg run. (Windows children run without the
-// program's console already.)
+// so a Ctrl-C is a Cancel and never a failed FFmpeg run (prepare_child applies it). (Windows
+// children run without the program's console already.)
 void keep_children_from_terminal_interrupts();
-// Applies the rule above to a child about to start.
-void apply_child_interrupt_rule(QProcess& process);
 // Standard error is an interactive terminal; its width in columns (80 when unknown). On Windows
 // the console is also switched to UTF-8 and to the escape sequences that redraw a line.
 bool standard_error_is_terminal();

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,7 +124,6 @@ TEST_F(BatchWindow, ThreeVideosOneOfThemNotAVideo) {
 }
 
 TEST_F(BatchWindow, GpuFailureIsRetriedOnTheCpu) {
-    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     open({"fail_hwaccel"});
     app->add_paths({video("clip.mp4")});
     app->window().start_button->click();
@@ -155,7 +153,6 @@ TEST_F(BatchWindow, ExistingImagesAreReusedWithBypassOn) {
 }
 
 TEST_F(BatchWindow, CancelDuringTheSecondOfThreeVideos) {
-    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     open({"realtime"});
     app->add_paths({video("a.mp4", 1), video("b.mp4", 20), video("c.mp4", 1)});
     app->window().start_button->click();
@@ -198,7 +195,6 @@ TEST_F(BatchWindow, StartRefusesWithItsDialogs) {
 }
 
 TEST_F(BatchWindow, AGlobalFolderTickedMidBatchWithoutAPathFailsTheNextVideos) {
-    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     open({"realtime"});
     app->add_paths({video("a.mp4", 3), video("b.mp4", 1)});
     app->window().start_button->click();
@@ -220,7 +216,6 @@ TEST_F(BatchWindow, AGlobalFolderTickedMidBatchWithoutAPathFailsTheNextVideos) {
 }
 
 TEST_F(BatchWindow, ClosingTheWindowMidBatchStopsFFmpegAtOnce) {
-    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     open({"realtime"});
     const QString long_video = video("long.mp4", 30);
     app->add_paths({long_video});
@@ -236,10 +231,7 @@ TEST_F(BatchWindow, ClosingTheWindowMidBatchStopsFFmpegAtOnce) {
     // Nothing of the stopped run is left: not its temporary images, not the folder it made.
     EXPECT_FALSE(QDir(videos.filePath("long - extracted images")).exists());
     // No FFmpeg is left that could write images for that video.
-    QProcess pgrep;
-    pgrep.start("pgrep", {"-f", long_video});
-    pgrep.waitForFinished();
-    EXPECT_TRUE(pgrep.readAllStandardOutput().trimmed().isEmpty());
+    EXPECT_EQ(testing::running_variant_ffmpegs(app_dir.path()), QList<qint64>());
 }
 
 }  // namespace

@@ -157,9 +157,6 @@ LumaAndSaturation measure(const QImage& image) {
 }
 
 TEST_F(Corrections, HdrSourcesAreToneMappedToSdr) {
-    if (context.ffmpeg_runtime->filters.count("zscale") == 0) {
-        GTEST_SKIP() << "the FFmpeg of the tests has no zscale filter to make HDR fixtures";
-    }
     const QStringList bars = {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=2"};
     const LumaAndSaturation sdr = measure(
         run(video("sdr.mkv", bars + QStringList{"-c:v", "ffv1"}), "interval").first.front());

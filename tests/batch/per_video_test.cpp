@@ -94,7 +94,7 @@ TEST_F(PerVideo, AFullDiskIsNotRetriedOnTheCpuAndItsCauseClosesTheText) {
     context.ffmpeg_path =
         testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, full_disk, 1}}});
     const QString words =
-        "Press [q] to stop, [?] for help\n    Last message repeated 2 times\n"
+        "    Last message repeated 2 times\n"
         "Conversion failed!\n"
         "av_interleaved_write_frame(): No space left on device";
     EXPECT_EQ(failure_of(dir.filePath("Holiday.mp4")),
@@ -161,6 +161,15 @@ TEST_F(PerVideo, VideosFFmpegCannotReadFailWithItsWords) {
         << sound_failure.toStdString();
     EXPECT_TRUE(sound_failure.contains("0:v:0")) << sound_failure.toStdString();
 
+    // An empty .mp4: FFmpeg's error lines, ending with the cause, without its notes on its
+    // own options and on the format it guessed.
+    QFile(dir.filePath("empty.mp4")).open(QIODevice::WriteOnly);
+    QStringList empty_failure = failure_of(dir.filePath("empty.mp4")).split('\n');
+    ASSERT_EQ(empty_failure.size(), 4) << empty_failure.join('\n').toStdString();
+    EXPECT_EQ(empty_failure[0], "FFmpeg failed on empty.mp4.");
+    EXPECT_TRUE(empty_failure[2].endsWith("] moov atom not found"));
+    EXPECT_TRUE(empty_failure[3].endsWith("empty.mp4: Invalid data found when processing input"));
+
     const QString vanished = failure_of(dir.filePath("gone.mp4"));
     EXPECT_TRUE(vanished.contains("No such file or directory")) << vanished.toStdString();
 }
@@ -178,7 +187,6 @@ TEST_F(PerVideo, AFailedVideoLeavesNoFolderItMadeAndKeepsOneThatStood) {
 }
 
 TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
-    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     QTemporaryDir tools;
     testing::install_ffmpeg9(tools.path(), {"realtime"});
     context.ffmpeg_path = tools.filePath("ffmpeg9");
@@ -257,7 +265,6 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
 }
 
 TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
-    VISTREL_SKIP_WITHOUT_ENCODER("libx265");
     context.ffmpeg_path = testing::ffmpeg9_wrapper();
     context.ffprobe_path = testing::ffprobe9_wrapper();
     context.ffmpeg_runtime = probe_runtime(testing::ffmpeg9_wrapper());
@@ -314,7 +321,6 @@ namespace vistrel {
 namespace {
 
 TEST_F(PerVideo, TheSeekingRoadRetriesOnTheCpuAndNamesItsImagesAsTheFullDecode) {
-    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     QTemporaryDir tools;
     testing::install_ffmpeg9(tools.path(), {"fail_hwaccel"});
     context.ffmpeg_path = tools.filePath("ffmpeg9");

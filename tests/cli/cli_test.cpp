@@ -350,7 +350,6 @@ TEST_F(Cli, AManifestThatCannotBeWrittenFailsItsVideoInTheSummaryAndTheTotals) {
 }
 
 TEST_F(Cli, APlainLogSaysEachStepOnce) {
-    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     testing::install_ffmpeg9(tools, {"fail_hwaccel"});
     const QString clip = video("clip.mp4", 2);
     const CliResult result = run({"--set", "use_gpu=true", clip});
@@ -447,12 +446,27 @@ TEST_F(Cli, CtrlCStopsFFmpegAtOnceAndLeavesNothingOfTheRun) {
         << result.err.toStdString();
     // The folder the run made goes with its temporary images; no FFmpeg is left writing.
     EXPECT_FALSE(QFileInfo::exists(folder));
-    QProcess pgrep;
-    pgrep.start("pgrep", {"-f", long_video});
-    pgrep.waitForFinished();
-    EXPECT_TRUE(pgrep.readAllStandardOutput().trimmed().isEmpty());
+    EXPECT_EQ(testing::running_variant_ffmpegs(tools), QList<qint64>());
 }
 #endif
+
+TEST_F(Cli, AVistrelKilledHardTakesItsFFmpegWithIt) {
+    testing::install_ffmpeg9(tools, {"realtime"});
+    // Two minutes of video read at its own speed: an FFmpeg left behind would run that long.
+    const QString long_video = video("long.mp4", 120);
+    QProcess* process = start({"--set", "interval=0.04", long_video});
+    const QString folder = QDir(videos).filePath("long - extracted images");
+    ASSERT_TRUE(
+        wait_until([&] { return !QDir(folder).entryList({"*.jpg"}, QDir::Files).isEmpty(); }));
+    ASSERT_FALSE(testing::running_variant_ffmpegs(tools).isEmpty());
+    // As the system's kill -9 or Task Manager ends it: nothing of it runs after this.
+    process->kill();
+    EXPECT_TRUE(process->waitForFinished(60'000));
+    delete process;
+    EXPECT_TRUE(wait_until([&] { return testing::running_variant_ffmpegs(tools).isEmpty(); },
+                           std::chrono::seconds(30)))
+        << "still running: " << testing::running_variant_ffmpegs(tools).size();
+}
 
 }  // namespace
 }  // namespace vistrel

@@ -29,6 +29,35 @@ TEST(FFmpegJob, LinesComeInOrderAndTheTailKeepsTheLastOnes) {
     EXPECT_EQ(result.standard_output, "json");
 }
 
+TEST(FFmpegJob, TheTailKeepsFFmpegsOwnWordsOnly) {
+    // An empty .mp4 as FFmpeg 5.1 reports it, with the statistics period Vistrel sets.
+    const QStringList lines = {
+        "ffmpeg stats and -progress period set to 0.25.",
+        "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5589] Format mov,mp4,m4a,3gp,3g2,mj2 detected only with "
+        "low score of 1, misdetection possible!",
+        "[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5589] moov atom not found",
+        "Press [q] to stop, [?] for help",
+        "frame=1",
+        "out_time_us=N/A",
+        "progress=end",
+        "empty.mp4: Invalid data found when processing input",
+        // Lines of the same words that are causes, not notes.
+        "Unrecognized option 'stats_period'.",
+        "Format image2 is not writable",
+    };
+    QStringList steps = {"run"};
+    for (const QString& line : lines) {
+        steps << "err:" + line + "\\n";
+    }
+    steps << "exit:1";
+    RunControl control;
+    EXPECT_EQ(run_ffmpeg_job(control, STAND_IN, steps).tail,
+              QStringList({"[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5589] moov atom not found",
+                           "empty.mp4: Invalid data found when processing input",
+                           "Unrecognized option 'stats_period'.",
+                           "Format image2 is not writable"}));
+}
+
 TEST(FFmpegJob, CancelStopsTheChildAndAStartFailureThrows) {
     RunControl control;
     QElapsedTimer clock;

@@ -233,7 +233,6 @@ TEST(ShowinfoTimes, ExactFromPtsAndTimeBase) {
 
 TEST_F(Runner, FramesPast10000SecondsKeepTheirOwnNames) {
     // MPEG-4 Part 2 cannot hold the fixture's timestamps.
-    VISTREL_SKIP_WITHOUT_ENCODER("libx264");
     const QString video = dir.filePath("late.mkv");
     testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=1.2", "-vf",
                                      "setpts='if(eq(N,0),0,PTS+10000/TB)'", "-fps_mode", "vfr"});

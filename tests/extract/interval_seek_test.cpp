@@ -129,7 +129,6 @@ class IntervalSeek : public testing::EngineFixture {
 };
 
 TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
-    VISTREL_SKIP_WITHOUT_ENCODER("libx264");
     struct Video {
         QString path;
         const char* what;
@@ -187,7 +186,6 @@ TEST_F(IntervalSeek, SeekingGivesTheFullDecodesImagesPixelForPixel) {
 }
 
 TEST_F(IntervalSeek, OpenGopsAndTransportStreamsGiveTheNamedFrames) {
-    VISTREL_SKIP_WITHOUT_ENCODER("libx264");
     // As a camera records: 12-frame open GOPs with three B-frames at 29.97 fps; frames 9 to 11
     // of each group are shown before the keyframe that is decoded ahead of them. The same
     // stream in MPEG-TS has no seek index and timestamps from 1.4 s.
@@ -223,7 +221,6 @@ TEST_F(IntervalSeek, OpenGopsAndTransportStreamsGiveTheNamedFrames) {
 }
 
 TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
-    VISTREL_SKIP_WITHOUT_ENCODER("libx264");
     const QString close = counter("close.mp4", "25", 12, 25);
     const QString far = counter("far.mp4", "25", 12, 250);
     const QString stream = dir.filePath("close.ts");
@@ -262,7 +259,6 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
 }
 
 TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
-    VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG();
     testing::install_ffmpeg9(dir.path(), {"realtime"});
     context.ffmpeg_path = dir.filePath("ffmpeg9");
     const QString video = counter("long.mp4", "25", 60, 25);

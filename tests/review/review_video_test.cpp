@@ -69,7 +69,6 @@ class ReviewVideo : public testing::EngineFixture {
 };
 
 TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
-    VISTREL_SKIP_WITHOUT_ENCODER("libx265");
     const auto runtime = probe_runtime(testing::ffmpeg9_wrapper());
     const QString video = dir.filePath("clip.mp4");
     const QStringList stills = images(3);
@@ -141,7 +140,6 @@ TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
 }
 
 TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
-    VISTREL_SKIP_WITHOUT_ENCODER("libx265");
     context.ffprobe_path = std::nullopt;
     context.ffmpeg_runtime = std::nullopt;
     options.set_flag(Opt::generate_review_video_var, true);

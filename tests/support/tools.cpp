@@ -8,17 +8,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QSysInfo>
 
 #include "core/platform.h"
 
 namespace vistrel::testing {
 
 namespace {
-
-QString support_file(const char* name) {
-    return QDir(QStringLiteral(VISTREL_TEST_SUPPORT_DIR)).filePath(QLatin1String(name));
-}
 
 void write_file(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -34,20 +29,6 @@ QString ffmpeg9_wrapper() {
 
 QString ffprobe9_wrapper() {
     return QStringLiteral(VISTREL_TEST_FFPROBE9);
-}
-
-bool twisted_ffmpeg_runs_here() {
-    return QSysInfo::kernelType() != QLatin1String("winnt");
-}
-
-bool test_ffmpeg_has_encoder(const QString& name) {
-    static const QString encoders = [] {
-        QProcess ffmpeg;
-        ffmpeg.start(ffmpeg9_wrapper(), {"-hide_banner", "-encoders"});
-        ffmpeg.waitForFinished(60000);
-        return QString::fromUtf8(ffmpeg.readAllStandardOutput());
-    }();
-    return encoders.contains(QLatin1Char(' ') + name + QLatin1Char(' '));
 }
 
 bool under_wine() {
@@ -109,11 +90,24 @@ void install_ffmpeg9(const QString& dir, const QStringList& twists) {
         copy(ffmpeg9_wrapper(), "ffmpeg9");
         return;
     }
-    copy(support_file("ffmpeg9_variant"), "ffmpeg9");
+    copy(QStringLiteral(VISTREL_FFMPEG9_VARIANT), "ffmpeg9");
     copy(ffmpeg9_wrapper(), "wrapped-ffmpeg9");
     for (const QString& twist : twists) {
         write_file(QDir(dir).filePath(twist), "on");
     }
+}
+
+QList<qint64> running_variant_ffmpegs(const QString& dir) {
+    QFile pids(QDir(dir).filePath(QStringLiteral("ffmpeg.pids")));
+    QList<qint64> running;
+    if (pids.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : pids.readAll().split('\n')) {
+            if (!line.isEmpty() && process_is_running(line.toLongLong())) {
+                running << line.toLongLong();
+            }
+        }
+    }
+    return running;
 }
 
 QString file_names(const QStringList& paths) {

@@ -18,21 +18,6 @@ using vistrel::ImageRecord;
 QString ffmpeg9_wrapper();
 QString ffprobe9_wrapper();
 
-// The FFmpeg 9 "with a twist" (install_ffmpeg9 with twists) is a shell script over the real one,
-// which Windows does not start; the tests that need it are skipped there.
-bool twisted_ffmpeg_runs_here();
-#define VISTREL_SKIP_WITHOUT_TWISTED_FFMPEG()                                            \
-    if (!::vistrel::testing::twisted_ffmpeg_runs_here())                                 \
-    GTEST_SKIP() << "needs the FFmpeg 9 with a twist, a shell script that Windows does " \
-                    "not start"
-
-// Whether the FFmpeg of the tests has an encoder. The Windows test build of FFmpeg has neither
-// libx264 nor libx265 (Debian builds them for Linux only), so what needs them is skipped there.
-bool test_ffmpeg_has_encoder(const QString& name);
-#define VISTREL_SKIP_WITHOUT_ENCODER(name)                  \
-    if (!::vistrel::testing::test_ffmpeg_has_encoder(name)) \
-    GTEST_SKIP() << "the FFmpeg of the tests has no encoder " << (name)
-
 // Wine keeps files on the Linux file system under it: 255 bytes a name, where Windows allows
 // 255 UTF-16 units.
 bool under_wine();
@@ -65,6 +50,8 @@ void make_test_video(const QString& path, const QStringList& input_and_output_op
 // Puts FFmpeg 9 and FFprobe 9 into `dir` as a program would find them beside itself: the
 // wrappers, or the variant FFmpeg with the given twist ("fail_hwaccel", "realtime").
 void install_ffmpeg9(const QString& dir, const QStringList& twists = {});
+// The variant FFmpegs of `dir` still running (each call of one records its process id).
+QList<qint64> running_variant_ffmpegs(const QString& dir);
 
 // File names of paths joined by blanks, for compact expectations.
 QString file_names(const QStringList& paths);
