@@ -25,12 +25,12 @@ namespace {
 const QString CASCADE_FILE = QStringLiteral("haarcascade_frontalface_alt2.xml");
 
 #ifdef VISTREL_HAVE_OPENCV
-// OpenCV's own cascade folder: where this OpenCV was installed, or the Debian package's.
+// OpenCV's own cascade folder: where this OpenCV was installed, or the system's (none in a
+// Windows build, which has the cascade beside the program).
 std::optional<QString> opencv_cascade_folder() {
-    for (const QString& folder : {QStringLiteral(VISTREL_OPENCV_CASCADE_DIR),
-                                  QStringLiteral("/usr/share/opencv4/haarcascades"),
-                                  QStringLiteral("/usr/local/share/opencv4/haarcascades")}) {
-        if (!folder.isEmpty() && QFile::exists(QDir(folder).filePath(CASCADE_FILE))) {
+    for (const QString& folder :
+         QStringLiteral(VISTREL_OPENCV_CASCADE_DIRS).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (QFile::exists(QDir(folder).filePath(CASCADE_FILE))) {
             return folder;
         }
     }

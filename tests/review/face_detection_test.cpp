@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -72,8 +73,9 @@ TEST(FaceDetection, RealPortraitsAndTheirVariants) {
         GTEST_SKIP() << "this build has no OpenCV";
     }
     QTemporaryDir dir;
-    const auto faces = [&dir](const QString& image) {
-        return detect_faces_in_image(image, dir.path());
+    const QString app_dir = QCoreApplication::applicationDirPath();
+    const auto faces = [&app_dir](const QString& image) {
+        return detect_faces_in_image(image, app_dir);
     };
     const auto astronaut = faces(fixture("astronaut.png"));
     ASSERT_EQ(astronaut.size(), 1u);
@@ -95,8 +97,9 @@ TEST(FaceDetection, RealPortraitsAndTheirVariants) {
     ASSERT_TRUE(portrait.scaledToWidth(portrait.width() / 5).save(dir.filePath("small.png")));
     EXPECT_TRUE(faces(dir.filePath("small.png")).empty());
 
-    // OpenCV's own cascade folder holds the cascade here (opencv-data).
-    const auto cascade = get_haar_cascade_path(dir.path());
+    // OpenCV's own folder holds the cascade here (opencv-data); a Windows build has no such
+    // folder and ships the cascade beside the program, where its test programs have it too.
+    const auto cascade = get_haar_cascade_path(app_dir);
     ASSERT_TRUE(cascade.has_value());
     EXPECT_TRUE(cascade->endsWith("/haarcascade_frontalface_alt2.xml"));
 
@@ -137,7 +140,9 @@ TEST(FaceDetection, AVerticalReviewVideoFollowsAFaceOffCentre) {
     EngineEventQueue events;
     const auto [filter, label] = build_vertical_review_filter(
         options, events, images,
-        [&dir](const QString& image) { return detect_faces_in_image(image, dir.path()); });
+        [](const QString& image) {
+            return detect_faces_in_image(image, QCoreApplication::applicationDirPath());
+        });
     EXPECT_EQ(label, "vertical_facecrop");
     const QString crop_x = filter.section(':', -2, -2);
     EXPECT_NEAR(crop_x.toDouble(), 0.0, 1.0) << filter.toStdString();  // held at the left edge
@@ -147,7 +152,8 @@ TEST(FaceDetection, AVerticalReviewVideoFollowsAFaceOffCentre) {
     const QString video =
         generate_review_video(options, events, control, testing::ffmpeg9_wrapper(),
                               FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
-                              dir.filePath("clip.mp4"), "clip", images, dir.path());
+                              dir.filePath("clip.mp4"), "clip", images,
+                              QCoreApplication::applicationDirPath());
     EXPECT_EQ(video, dir.filePath("clip_review_h265_vertical_facecrop_8fps.mp4"));
     // The log names the cascade file the crop followed.
     QStringList logged;
