@@ -17,9 +17,9 @@ const QRegularExpression RUNNING_ACCOUNT(QStringLiteral(
 
 // FFmpeg's notes on its own settings and controls, and on how sure it is of a format it guessed:
 // printed before any cause, they pushed the cause itself down a short failure text.
-const QRegularExpression OWN_NOTE(QStringLiteral(
-    "^(?:ffmpeg stats and -progress period set to |Press \\[q\\] to stop|"
-    "(?:\\[[^\\]]+\\] )?Format \\S+ detected only with low score of )"));
+const QRegularExpression OWN_NOTE(
+    QStringLiteral("^(?:ffmpeg stats and -progress period set to |Press \\[q\\] to stop|"
+                   "(?:\\[[^\\]]+\\] )?Format \\S+ detected only with low score of )"));
 
 }  // namespace
 

@@ -68,8 +68,7 @@ HANDLE make_kill_on_close_job() {
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                 sizeof(limits))) {
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
         CloseHandle(job);
         return nullptr;
     }
@@ -101,9 +100,9 @@ void prepare_child(QProcess& process, bool hidden_window) {
                 arguments->startupInfo->wShowWindow = startup->show_window;
             }
             // QProcess keeps this record, and its thread handle, until the child has ended.
-            target->setProperty(PROCESS_INFORMATION_PROPERTY,
-                                QVariant::fromValue(
-                                    reinterpret_cast<quintptr>(arguments->processInformation)));
+            target->setProperty(
+                PROCESS_INFORMATION_PROPERTY,
+                QVariant::fromValue(reinterpret_cast<quintptr>(arguments->processInformation)));
         });
 }
 
@@ -137,7 +136,8 @@ void stop_child(QProcess& process) {
         process.kill();
         return;
     }
-    TerminateJobObject(job, 1);
+    // The exit code QProcess::kill gives, so QProcess reports the stop as it reports a kill.
+    TerminateJobObject(job, 0xf291);
     // Terminating only starts the end; what the child started must be gone too before the
     // caller removes the files they wrote.
     for (int waited = 0; processes_in_job(job) > 0 && waited < JOB_END_WAIT_MS; waited += 10) {

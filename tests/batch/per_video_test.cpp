@@ -283,11 +283,15 @@ TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
         EXPECT_TRUE(
             texts.contains("Holiday.mp4: contact sheet saved in destination folder with PDF"))
             << texts.join('\n').toStdString();
-        EXPECT_TRUE(texts.contains("Contact sheet: " + dir.filePath("Holiday_contactsheet.jpg")));
-        EXPECT_TRUE(texts.contains("PDF: " + dir.filePath("Holiday_contactsheet.pdf")));
+        // Paths as the system writes them (backslashes on Windows).
+        const auto native = [this](const char* name) {
+            return QDir::toNativeSeparators(dir.filePath(name));
+        };
+        EXPECT_TRUE(texts.contains("Contact sheet: " + native("Holiday_contactsheet.jpg")));
+        EXPECT_TRUE(texts.contains("PDF: " + native("Holiday_contactsheet.pdf")));
         EXPECT_TRUE(texts.contains("Holiday.mp4: review video created next to source video"));
         EXPECT_TRUE(
-            texts.contains("Review video: " + dir.filePath("Holiday_review_h265_1280px_8fps.mp4")));
+            texts.contains("Review video: " + native("Holiday_review_h265_1280px_8fps.mp4")));
     }
     // Three images in one row of three on the medium page, beside the video.
     EXPECT_EQ(QImage(dir.filePath("Holiday_contactsheet.jpg")).size(),

@@ -51,11 +51,11 @@ TEST(FFmpegJob, TheTailKeepsFFmpegsOwnWordsOnly) {
     }
     steps << "exit:1";
     RunControl control;
-    EXPECT_EQ(run_ffmpeg_job(control, STAND_IN, steps).tail,
-              QStringList({"[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5589] moov atom not found",
-                           "empty.mp4: Invalid data found when processing input",
-                           "Unrecognized option 'stats_period'.",
-                           "Format image2 is not writable"}));
+    EXPECT_EQ(
+        run_ffmpeg_job(control, STAND_IN, steps).tail,
+        QStringList({"[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5589] moov atom not found",
+                     "empty.mp4: Invalid data found when processing input",
+                     "Unrecognized option 'stats_period'.", "Format image2 is not writable"}));
 }
 
 TEST(FFmpegJob, CancelStopsTheChildAndAStartFailureThrows) {

@@ -153,8 +153,8 @@ TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
     maybe_generate_review_video(context, inputs);
     const QStringList texts = said();
     EXPECT_TRUE(texts.contains("clip.mp4: review video created next to source video"));
-    EXPECT_TRUE(
-        texts.contains("Review video: " + dir.filePath("clip_review_h265_1280px_8fps.mp4")));
+    EXPECT_TRUE(texts.contains("Review video: " + QDir::toNativeSeparators(dir.filePath(
+                                                      "clip_review_h265_1280px_8fps.mp4"))));
 }
 
 }  // namespace

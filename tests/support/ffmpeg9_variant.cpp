@@ -31,9 +31,10 @@ int main(int argc, char* argv[]) {
             return 0;
         }
         if (arguments.contains(QStringLiteral("-hwaccel"))) {
-            std::fputs("Device creation failed: -22.\n"
-                       "Failed to set value 'cuda' for option 'hwaccel_device'\n",
-                       stderr);
+            std::fputs(
+                "Device creation failed: -22.\n"
+                "Failed to set value 'cuda' for option 'hwaccel_device'\n",
+                stderr);
             return 1;
         }
     }
