@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString line = without_trailing_space(decode_utf8_lenient(raw));
         times.read(line);
         if (const auto report = read_progress_line(line, QStringLiteral("clip.mp4"), duration,
-                                                   ProgressShare{2, 3})) {
+                                                   ProgressSlice{2, 3})) {
             fuzz::require(report->percent > 100.0 / 3 - 1e-9 && report->percent < 200.0 / 3 + 1e-9,
-                          "the second of three videos stays within its share");
+                          "the second of three videos stays within its slice");
             fuzz::require(report->status.startsWith(QLatin1String("clip.mp4: ")),
                           "the status names the video");
         }

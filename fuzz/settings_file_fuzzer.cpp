@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(reread.is_object(), "a saved settings file is a JSON object");
     // What was saved loads back to the very same options.
     const OptionStore again(reread);
-    for (const OptionSpec& option : OPTION_TABLE) {
+    for (const OptionRow& option : OPTION_TABLE) {
         if (option.kind == OptionKind::flag) {
             fuzz::require(again.flag(option.id) == options.flag(option.id),
                           "a flag survives a save");

@@ -33,23 +33,25 @@ void VistrelApp::render_batch_events() {
 }
 
 void VistrelApp::apply(const BatchEvent& event) {
-    if (const auto* progress = std::get_if<ProgressEvent>(&event)) {
-        set_progress(progress->percent);
-        if (!progress->status.isEmpty()) {
-            set_status(progress->status);
-        }
-    } else if (const auto* status = std::get_if<StatusEvent>(&event)) {
-        set_status(status->text);
-        if (status->logged) {
-            append_log(status->text);
-        }
-    } else if (const auto* log = std::get_if<LogEvent>(&event)) {
-        append_log(log->text);
-    } else if (const auto* started = std::get_if<VideoStartedEvent>(&event)) {
-        set_current_file(video_started_text(*started));
-    } else if (const auto* finished = std::get_if<BatchFinishedEvent>(&event)) {
-        apply_end(finished->report);
-    }
+    std::visit(
+        Overloaded{[this](const ProgressEvent& progress) {
+                       set_progress(progress.percent);
+                       if (!progress.status.isEmpty()) {
+                           set_status(progress.status);
+                       }
+                   },
+                   [this](const StatusEvent& status) {
+                       set_status(status.text);
+                       if (status.logged) {
+                           append_log(status.text);
+                       }
+                   },
+                   [this](const LogEvent& log) { append_log(log.text); },
+                   [this](const VideoStartedEvent& started) {
+                       set_current_file(video_started_text(started));
+                   },
+                   [this](const BatchFinishedEvent& finished) { apply_end(finished.report); }},
+        event);
 }
 
 void VistrelApp::apply_end(const BatchReport& report) {

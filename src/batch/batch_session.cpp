@@ -42,18 +42,11 @@ StartDecision BatchSession::start(const BatchSetup& setup) {
                                                       : methods.join(QStringLiteral(", "))));
     }
 
-    BatchScope scope = setup.scope;
-    scope.video_finished = [this, caller = setup.scope.video_finished](const VideoReport& video) {
-        if (caller) {
-            caller(video);
-        }
-        channel_.post_batch(VideoFinishedEvent{video});
-    };
     {
         std::lock_guard lock(mutex_);
         running_ = true;
     }
-    worker_ = WorkerThread([this, scope = std::move(scope), arguments = decision.arguments,
+    worker_ = WorkerThread([this, scope = setup.scope, arguments = decision.arguments,
                             &videos = setup.videos,
                             context = EngineContext{setup.options, channel_, run_control_,
                                                     setup.ffmpeg_path, setup.ffprobe_path,

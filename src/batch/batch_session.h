@@ -22,17 +22,13 @@
 
 namespace vistrel {
 
-struct VideoFinishedEvent {
-    VideoReport report;
-};
-
 // The batch's last event: its report, with the summary or the batch's own error.
 struct BatchFinishedEvent {
     BatchReport report;
 };
 
-using BatchEvent = std::variant<ProgressEvent, StatusEvent, LogEvent, VideoStartedEvent,
-                                VideoFinishedEvent, BatchFinishedEvent>;
+using BatchEvent =
+    std::variant<ProgressEvent, StatusEvent, LogEvent, VideoStartedEvent, BatchFinishedEvent>;
 
 // The engine's events and the batch's own, in one order.
 class BatchChannel final : public EngineEvents {

@@ -64,7 +64,7 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan,
         const ImageTiming timing{start, {}, plan.interval, plan.fps};
         result.reused = true;
         review(records_by_position(existing, timing, plan.mode));
-        post_progress(events, plan.share.percent(1.0));
+        post_progress(events, plan.slice.percent(1.0));
         post_status(events,
                     QStringLiteral("%1: reused existing %2 files").arg(file_name, format_upper));
         return;
@@ -85,7 +85,7 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan,
         }
         review(finalize_filenames(plan.final_naming(),
                                   {start, run.selected_times, plan.interval, plan.fps}));
-        post_progress(events, plan.share.percent(1.0));
+        post_progress(events, plan.slice.percent(1.0));
         return result.images;
     };
 
@@ -157,7 +157,7 @@ VideoResult run_one_video(const EngineContext& context, const QString& video_pat
                    arguments.in_sec,   arguments.out_sec,
                    std::nullopt};
     read_plan_choices(plan, options);
-    plan.share = {file_index, total_files};
+    plan.slice = {file_index, total_files};
     // The keyframes of the start decide how a run that seeks aims; only the modes that collect
     // every frame's time never seek unless they start at In.
     const bool may_seek = !collects_frame_times(plan.mode) || plan.in_sec;

@@ -23,8 +23,8 @@ namespace {
 
 QString settings_keys() {
     QStringList keys;
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        keys << QString::fromUtf8(spec.key.data(), static_cast<qsizetype>(spec.key.size()));
+    for (const OptionRow& row : OPTION_TABLE) {
+        keys << QString::fromUtf8(row.key.data(), static_cast<qsizetype>(row.key.size()));
     }
     return keys.join(QStringLiteral(", "));
 }

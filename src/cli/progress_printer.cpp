@@ -56,10 +56,7 @@ void ProgressPrinter::render(const BatchEvent& event, Clock::duration elapsed) {
     elapsed_ = elapsed;
     switch (style_) {
         case Style::quiet:
-            if (const auto* end = std::get_if<BatchFinishedEvent>(&event)) {
-                const BatchReport& report = end->report;
-                write_((report.error ? *report.error : report.summary) + QLatin1Char('\n'));
-            }
+            render_quiet(event);
             return;
         case Style::plain:
             render_plain(event);
@@ -70,54 +67,68 @@ void ProgressPrinter::render(const BatchEvent& event, Clock::duration elapsed) {
     }
 }
 
+void ProgressPrinter::render_quiet(const BatchEvent& event) {
+    // The summary alone, which lists every failure.
+    std::visit(
+        Overloaded{[](const ProgressEvent&) {}, [](const StatusEvent&) {}, [](const LogEvent&) {},
+                   [](const VideoStartedEvent&) {},
+                   [this](const BatchFinishedEvent& end) {
+                       const BatchReport& report = end.report;
+                       write_((report.error ? *report.error : report.summary) + QLatin1Char('\n'));
+                   }},
+        event);
+}
+
 void ProgressPrinter::render_plain(const BatchEvent& event) {
-    if (const auto* progress = std::get_if<ProgressEvent>(&event)) {
-        if (progress->status.isEmpty()) {
-            return;
-        }
-        // FFmpeg's progress comes twice a second: a log file gets it every so often, and its
-        // latest before whatever comes next, a video's end above all.
-        held_progress_ = progress->status;
-        if (!last_progress_line_ || elapsed_ - *last_progress_line_ >= PLAIN_PROGRESS_PERIOD) {
-            print_held_progress();
-        }
-        return;
-    }
-    if (std::holds_alternative<VideoFinishedEvent>(event)) {
-        return;
-    }
+    std::visit(Overloaded{[this](const ProgressEvent& progress) {
+                              if (progress.status.isEmpty()) {
+                                  return;
+                              }
+                              // FFmpeg's progress comes twice a second: a log file gets it
+                              // every so often, and its latest before whatever comes next, a
+                              // video's end above all.
+                              held_progress_ = progress.status;
+                              if (!last_progress_line_ ||
+                                  elapsed_ - *last_progress_line_ >= PLAIN_PROGRESS_PERIOD) {
+                                  print_held_progress();
+                              }
+                          },
+                          [this](const StatusEvent& status) { print_after_progress(status.text); },
+                          [this](const LogEvent& log) { print_after_progress(log.text); },
+                          [this](const VideoStartedEvent& started) {
+                              print_after_progress(video_started_text(started));
+                          },
+                          [this](const BatchFinishedEvent& end) {
+                              print_after_progress(batch_end_text(end.report));
+                          }},
+               event);
+}
+
+void ProgressPrinter::print_after_progress(const QString& line) {
     print_held_progress();
-    if (const auto* status = std::get_if<StatusEvent>(&event)) {
-        print_line(status->text);
-    } else if (const auto* log = std::get_if<LogEvent>(&event)) {
-        print_line(log->text);
-    } else if (const auto* started = std::get_if<VideoStartedEvent>(&event)) {
-        print_line(video_started_text(*started));
-    } else if (const auto* end = std::get_if<BatchFinishedEvent>(&event)) {
-        print_line(batch_end_text(end->report));
-    }
+    print_line(line);
 }
 
 void ProgressPrinter::render_terminal(const BatchEvent& event) {
     // Log lines and the batch's end above one status line drawn in place; a status the log does
     // not keep would only flicker past.
-    if (const auto* progress = std::get_if<ProgressEvent>(&event)) {
-        percent_ = progress->percent;
-    } else if (const auto* status = std::get_if<StatusEvent>(&event)) {
-        if (status->logged) {
-            print_line(status->text);
-        }
-    } else if (const auto* log = std::get_if<LogEvent>(&event)) {
-        print_line(log->text);
-    } else if (const auto* started = std::get_if<VideoStartedEvent>(&event)) {
-        current_file_ = video_started_text(*started);
-    } else if (const auto* end = std::get_if<BatchFinishedEvent>(&event)) {
-        print_line(batch_end_text(end->report));
-        current_file_.clear();
-        status_line_dirty_ = false;
-        return;
-    }
     status_line_dirty_ = true;
+    std::visit(Overloaded{[this](const ProgressEvent& progress) { percent_ = progress.percent; },
+                          [this](const StatusEvent& status) {
+                              if (status.logged) {
+                                  print_line(status.text);
+                              }
+                          },
+                          [this](const LogEvent& log) { print_line(log.text); },
+                          [this](const VideoStartedEvent& started) {
+                              current_file_ = video_started_text(started);
+                          },
+                          [this](const BatchFinishedEvent& end) {
+                              print_line(batch_end_text(end.report));
+                              current_file_.clear();
+                              status_line_dirty_ = false;
+                          }},
+               event);
 }
 
 void ProgressPrinter::flush() {

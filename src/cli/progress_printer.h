@@ -30,6 +30,8 @@ class ProgressPrinter {
   private:
     void print_line(const QString& text);
     void print_held_progress();
+    void print_after_progress(const QString& line);  // the held progress first, then the line
+    void render_quiet(const BatchEvent& event);
     void render_plain(const BatchEvent& event);
     void render_terminal(const BatchEvent& event);
     void clear_status_line();

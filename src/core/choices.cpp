@@ -26,7 +26,7 @@ std::optional<qsizetype> listed_index(const OptionStore& options, Opt id) {
 // The position of the option's current value, or of its default.
 qsizetype choice_index(const OptionStore& options, Opt id) {
     return listed_index(options, id)
-        .value_or(option_choices(id).indexOf(table_text(option_spec(id).default_text)));
+        .value_or(option_choices(id).indexOf(table_text(option_row(id).default_text)));
 }
 
 template <class Choice>
@@ -79,7 +79,7 @@ QString image_extension(const OptionStore& options) {
 
 int default_jpg_quality() {
     static const int quality = static_cast<int>(
-        parse_whole_number(table_text(option_spec(Opt::quality_percent_var).default_text))
+        parse_whole_number(table_text(option_row(Opt::quality_percent_var).default_text))
             .value_or(92));
     return quality;
 }

@@ -45,6 +45,13 @@ struct VideoStartedEvent {
 
 using EngineEvent = std::variant<ProgressEvent, StatusEvent, LogEvent, VideoStartedEvent>;
 
+// One callable of overloads, for std::visit over an event variant: a renderer names every event
+// it shows, so an event added to the variant does not compile until each renderer takes it.
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
 // Where the engine posts its events; callable from any thread, never blocks beyond a brief lock.
 class EngineEvents {
   public:

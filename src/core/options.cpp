@@ -12,11 +12,11 @@ namespace {
 
 using K = OptionKind;
 
-constexpr OptionSpec text_option(Opt id, std::string_view key, std::string_view default_text) {
+constexpr OptionRow text_option(Opt id, std::string_view key, std::string_view default_text) {
     return {id, key, K::text, default_text, false};
 }
 
-constexpr OptionSpec flag_option(Opt id, std::string_view key, bool default_flag) {
+constexpr OptionRow flag_option(Opt id, std::string_view key, bool default_flag) {
     return {id, key, K::flag, {}, default_flag};
 }
 
@@ -45,7 +45,7 @@ QString json_text(const nlohmann::json& value) {
 
 }  // namespace
 
-const std::array<OptionSpec, OPTION_COUNT> OPTION_TABLE = {{
+const std::array<OptionRow, OPTION_COUNT> OPTION_TABLE = {{
     text_option(Opt::extract_mode_var, "extract_mode", "interval"),
     text_option(Opt::scene_threshold_var, "scene_threshold", "high"),
     text_option(Opt::interval_var, "interval", "5"),
@@ -71,14 +71,14 @@ const std::array<OptionSpec, OPTION_COUNT> OPTION_TABLE = {{
     text_option(Opt::out_var, "out_time", ""),
 }};
 
-const OptionSpec& option_spec(Opt id) {
+const OptionRow& option_row(Opt id) {
     return OPTION_TABLE[index_of(id)];
 }
 
 std::optional<Opt> option_by_key(std::string_view key) {
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        if (spec.key == key) {
-            return spec.id;
+    for (const OptionRow& row : OPTION_TABLE) {
+        if (row.key == key) {
+            return row.id;
         }
     }
     return std::nullopt;
@@ -120,7 +120,7 @@ std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QS
     if (read.is_discarded()) {
         read = bytes;
     }
-    if (option_spec(id).kind == OptionKind::flag) {
+    if (option_row(id).kind == OptionKind::flag) {
         const bool plain =
             read.is_boolean() || (read.is_number_integer() && (read == 0 || read == 1));
         if (!plain) {
@@ -165,17 +165,17 @@ bool load_truth_value(const nlohmann::json& value) {
 }
 
 OptionStore::OptionStore(const nlohmann::json& saved, QObject* parent) : QObject(parent) {
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        const std::size_t i = index_of(spec.id);
-        const auto found = saved.is_object() ? saved.find(std::string(spec.key)) : saved.end();
+    for (const OptionRow& row : OPTION_TABLE) {
+        const std::size_t i = index_of(row.id);
+        const auto found = saved.is_object() ? saved.find(std::string(row.key)) : saved.end();
         const bool present = saved.is_object() && found != saved.end();
-        if (spec.kind == OptionKind::flag) {
-            flags_[i] = present ? load_truth_value(*found) : spec.default_flag;
+        if (row.kind == OptionKind::flag) {
+            flags_[i] = present ? load_truth_value(*found) : row.default_flag;
             continue;
         }
         texts_[i] = present ? load_text(*found)
-                            : QString::fromUtf8(spec.default_text.data(),
-                                                static_cast<qsizetype>(spec.default_text.size()));
+                            : QString::fromUtf8(row.default_text.data(),
+                                                static_cast<qsizetype>(row.default_text.size()));
     }
 }
 
@@ -216,10 +216,10 @@ void OptionStore::set_flag(Opt id, bool value) {
 nlohmann::ordered_json OptionStore::to_settings() const {
     std::shared_lock lock(mutex_);
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        const std::size_t i = index_of(spec.id);
-        const std::string key(spec.key);
-        if (spec.kind == OptionKind::flag) {
+    for (const OptionRow& row : OPTION_TABLE) {
+        const std::size_t i = index_of(row.id);
+        const std::string key(row.key);
+        if (row.kind == OptionKind::flag) {
             data[key] = flags_[i];
         } else {
             data[key] = texts_[i].toStdString();

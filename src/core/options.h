@@ -44,9 +44,9 @@ inline constexpr std::size_t OPTION_COUNT = 23;
 
 enum class OptionKind { text, flag };
 
-// A value found in the settings file becomes a text option's text (numbers in their shortest
-// form) or a flag option's truth value, by the option's kind.
-struct OptionSpec {
+// One row of the options table. A value found in the settings file becomes a text option's text
+// (numbers in their shortest form) or a flag option's truth value, by the option's kind.
+struct OptionRow {
     Opt id;
     std::string_view key;
     OptionKind kind;
@@ -54,9 +54,9 @@ struct OptionSpec {
     bool default_flag;              // flag options
 };
 
-extern const std::array<OptionSpec, OPTION_COUNT> OPTION_TABLE;
+extern const std::array<OptionRow, OPTION_COUNT> OPTION_TABLE;
 
-const OptionSpec& option_spec(Opt id);
+const OptionRow& option_row(Opt id);
 // The option stored under a settings-file key ("interval", "in_time"), if any.
 std::optional<Opt> option_by_key(std::string_view key);
 

@@ -57,9 +57,9 @@ void ShowinfoTimes::read(const QString& line) {
     }
 }
 
-std::optional<ProgressReport> read_progress_line(const QString& line, const QString& filename,
-                                                 std::optional<double> duration,
-                                                 const ProgressShare& share) {
+std::optional<ProgressEvent> read_progress_line(const QString& line, const QString& filename,
+                                                std::optional<double> duration,
+                                                const ProgressSlice& slice) {
     const auto progress = OUT_TIME_MS.match(line);
     if (!progress.hasMatch() || !duration || *duration <= 0) {
         return std::nullopt;
@@ -68,8 +68,8 @@ std::optional<ProgressReport> read_progress_line(const QString& line, const QStr
     // stream outlasts what the container says: the account stops at the end.
     const double processed =
         std::clamp(digits_value(progress.captured(1)) / 1'000'000.0, 0.0, *duration);
-    return ProgressReport{
-        share.percent(processed / *duration),
+    return ProgressEvent{
+        slice.percent(processed / *duration),
         QStringLiteral("%1: %2 / %3")
             .arg(filename, seconds_to_hhmmss(processed), seconds_to_hhmmss(*duration))};
 }
@@ -84,8 +84,8 @@ RunResult run_ffmpeg_once(const EngineContext& context, const VideoPlan& plan,
         if (collect_times) {
             shot_times.read(line);
         }
-        if (const auto report = read_progress_line(line, file_name, span, plan.share)) {
-            post_progress(context.events, report->percent, report->status);
+        if (auto progress = read_progress_line(line, file_name, span, plan.slice)) {
+            context.events.post(std::move(*progress));
         }
     };
     const OutputNaming& naming = plan.naming;

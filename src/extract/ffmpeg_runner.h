@@ -30,19 +30,12 @@ class ShowinfoTimes {
     std::vector<double> times_;
 };
 
-// What one progress line of FFmpeg's error stream tells: the batch percentage and the status
-// line, for the video with `share` of the bar.
-struct ProgressReport {
-    double percent = 0;
-    QString status;
-
-    bool operator==(const ProgressReport&) const = default;
-};
-
-// Nothing unless the line carries "out_time_ms=" and the video's duration is known.
-std::optional<ProgressReport> read_progress_line(const QString& line, const QString& filename,
-                                                 std::optional<double> duration,
-                                                 const ProgressShare& share);
+// What one progress line of FFmpeg's error stream tells, for the video with `slice` of the bar:
+// the batch percentage and the status line. Nothing unless the line carries "out_time_ms=" and
+// the video's duration is known.
+std::optional<ProgressEvent> read_progress_line(const QString& line, const QString& filename,
+                                                std::optional<double> duration,
+                                                const ProgressSlice& slice);
 
 // Runs `command`, made for `plan`, to its end (or until Cancel), posting the batch percentage
 // and a status line four times a second when the plan's span is known; collects the kept

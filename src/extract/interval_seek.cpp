@@ -112,7 +112,7 @@ RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan&
         ++seekable;
     }
     const auto progress = [&](long long done) {
-        post_progress(context.events, plan.share.percent(static_cast<double>(done) / images),
+        post_progress(context.events, plan.slice.percent(static_cast<double>(done) / images),
                       QStringLiteral("%1: image %2 of %3")
                           .arg(file_name, QString::number(done), QString::number(images)));
     };

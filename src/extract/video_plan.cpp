@@ -6,7 +6,7 @@
 
 namespace vistrel {
 
-double ProgressShare::percent(double fraction) const {
+double ProgressSlice::percent(double fraction) const {
     return (index - 1 + std::clamp(fraction, 0.0, 1.0)) / total * 100.0;
 }
 

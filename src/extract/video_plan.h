@@ -1,6 +1,6 @@
 // What was decided about one video at its start, once: the options as read for it, where its
 // images go and what they are called, the mode and its times, what the source needs, and its
-// share of the batch's progress bar. Every road, attempt and output reads it from here.
+// slice of the batch's progress bar. Every road, attempt and output reads it from here.
 #pragma once
 
 #include <QString>
@@ -15,14 +15,14 @@
 namespace vistrel {
 
 // A video's slice of the batch's progress bar: video `index` of `total`, from 1.
-struct ProgressShare {
+struct ProgressSlice {
     int index = 1;
     int total = 1;
 
     // The bar's percentage once `fraction` (0 to 1) of this video is done.
     double percent(double fraction) const;
 
-    bool operator==(const ProgressShare&) const = default;
+    bool operator==(const ProgressSlice&) const = default;
 };
 
 struct VideoPlan {
@@ -46,7 +46,7 @@ struct VideoPlan {
     // FFmpeg decodes from shows the first frame wanted; the frames before it are dropped.
     double seek_lead = 0;
     SourceFilters corrections = {};  // what the source needs (plan_source_corrections)
-    ProgressShare share = {};
+    ProgressSlice slice = {};
 
     QString file_name() const;  // the video's, for the texts
     // Seconds of the video a run reads, In to Out or the end; unknown without a duration.

@@ -41,7 +41,6 @@ TEST_F(ProgressPump, OneRunAppliesEverythingWaitingInOrder) {
     post_logged_status(events, "clip.mp4: GPU failed, retrying on CPU");
     events.post(VideoStartedEvent{1, 2, "clip.mp4"});
     post_progress(events, 140.0);  // kept as posted, not clamped
-    events.post_batch(VideoFinishedEvent{});
     app->render_batch_events();
 
     EXPECT_EQ(app->status_var(), "clip.mp4: GPU failed, retrying on CPU");

@@ -123,10 +123,8 @@ std::vector<std::pair<BatchEvent, int>> two_video_batch() {
             {ProgressEvent{45, "a.mp4: 00:00:05.000 / 00:00:05.000"}, 13},
             {ProgressEvent{50, {}}, 13},
             {StatusEvent{"a.mp4: done on CPU, saved 5 JPG file(s)", false}, 13},
-            {VideoFinishedEvent{}, 13},
             {VideoStartedEvent{2, 2, "b.mp4"}, 13},
             {LogEvent{"b.mp4: FFmpeg failed on b.mp4."}, 14},
-            {VideoFinishedEvent{}, 14},
             {ended("Done. Saved 5 JPG file(s) from 2 video(s).\n\nFailures:\nb.mp4: FFmpeg "
                    "failed on b.mp4."),
              14}};

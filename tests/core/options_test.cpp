@@ -28,14 +28,14 @@ TEST_P(OptionLoading, ConvertsStoredValueByItsKind) {
     json saved = json::object();
     saved[c.key] = json::parse(c.stored_json);
     const OptionStore store(saved);
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        if (spec.key != c.key) {
+    for (const OptionRow& row : OPTION_TABLE) {
+        if (row.key != c.key) {
             continue;
         }
-        if (spec.kind == OptionKind::flag) {
-            EXPECT_EQ(store.flag(spec.id), c.expected_flag) << c.stored_json;
+        if (row.kind == OptionKind::flag) {
+            EXPECT_EQ(store.flag(row.id), c.expected_flag) << c.stored_json;
         } else {
-            EXPECT_EQ(store.text(spec.id).toStdString(), c.expected_text) << c.stored_json;
+            EXPECT_EQ(store.text(row.id).toStdString(), c.expected_text) << c.stored_json;
         }
         return;
     }
@@ -134,7 +134,7 @@ TEST_P(TypedOption, ReadsByTheSettingsFileRulesAndRefusesWhatTheWindowCannotHold
     const TypedCase& c = GetParam();
     OptionStore store;
     const Opt id = *option_by_key(c.key);
-    const bool is_flag = option_spec(id).kind == OptionKind::flag;
+    const bool is_flag = option_row(id).kind == OptionKind::flag;
     const QString before = is_flag ? (store.flag(id) ? "true" : "false") : store.text(id);
     const auto problem = set_option_from_text(store, id, QString::fromUtf8(c.typed));
     const QString now = is_flag ? (store.flag(id) ? "true" : "false") : store.text(id);
@@ -184,8 +184,8 @@ TEST(TypedOptionDepth, TooDeepForJsonIsTakenAsItStands) {
 }
 
 TEST(OptionKeys, EveryKeyOfTheTableIsFoundAndNoOther) {
-    for (const OptionSpec& spec : OPTION_TABLE) {
-        EXPECT_EQ(option_by_key(spec.key), spec.id);
+    for (const OptionRow& row : OPTION_TABLE) {
+        EXPECT_EQ(option_by_key(row.key), row.id);
     }
     EXPECT_FALSE(option_by_key("interval_var").has_value());  // an attribute, not a key
     EXPECT_FALSE(option_by_key("").has_value());

@@ -316,7 +316,7 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
     VideoPlan plan = plan_for(dir.filePath("Holiday.mp4"), 5.0);
     plan.mode = ExtractMode::scene_cut;  // a mode whose frames carry their times
     plan.duration = 60.0;
-    plan.share = {2, 4};
+    plan.slice = {2, 4};
     const RunResult ran = run(plan);
     EXPECT_EQ(ran.exit_code, 0);
     EXPECT_EQ(ran.selected_times, (std::vector<double>{-0.04, 4.2}));
@@ -335,7 +335,7 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
     // Without a duration nothing is posted; without collecting, no shot times.
     plan.mode = ExtractMode::interval;
     plan.duration = std::nullopt;
-    plan.share = {};
+    plan.slice = {};
     const RunResult quiet = run(plan);
     EXPECT_TRUE(quiet.selected_times.empty());
     EXPECT_TRUE(events.take_all().empty());
@@ -367,7 +367,7 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
     });
     VideoPlan endless{"endless", {"endless", dir.path(), false, {}}, 1.0, 92, {}, {}, {}};
     endless.duration = 3600.0;
-    endless.share = {2, 4};
+    endless.slice = {2, 4};
     const RunResult ran = run_ffmpeg_once(context, endless, endless_command());
     returned = true;
     window_thread.join();
