@@ -114,6 +114,20 @@ class Cli : public ::testing::Test {
         return process;
     }
 
+    // The program on "long.mp4" of `seconds`, read at the video's own speed, once FFmpeg is
+    // writing its images into "long - extracted images"; null if it never does.
+    QProcess* start_writing_images(int seconds) {
+        testing::install_ffmpeg9(tools, {"realtime"});
+        QProcess* process = start({"--set", "interval=0.04", video("long.mp4", seconds)});
+        const QDir folder(QDir(videos).filePath("long - extracted images"));
+        if (!wait_until([&] { return !folder.entryList({"*.jpg"}, QDir::Files).isEmpty(); })) {
+            process->kill();
+            finish(process);
+            return nullptr;
+        }
+        return process;
+    }
+
     CliResult finish(QProcess* process) {
         EXPECT_TRUE(process->waitForFinished(300'000));
         // Text output ends its lines as the platform does (CR LF on Windows): compared as LF.
@@ -432,13 +446,9 @@ TEST_F(Cli, SharesTogetherGiveExactlyTheFilesOfOneRun) {
 
 #ifndef _WIN32
 TEST_F(Cli, CtrlCStopsFFmpegAtOnceAndLeavesNothingOfTheRun) {
-    testing::install_ffmpeg9(tools, {"realtime"});
-    const QString long_video = video("long.mp4", 30);
-    QProcess* process = start({"--set", "interval=0.04", long_video});
     const QString folder = QDir(videos).filePath("long - extracted images");
-    // FFmpeg is writing images when the interrupt comes.
-    ASSERT_TRUE(
-        wait_until([&] { return !QDir(folder).entryList({"*.jpg"}, QDir::Files).isEmpty(); }));
+    QProcess* process = start_writing_images(30);
+    ASSERT_NE(process, nullptr);
     ::kill(static_cast<pid_t>(process->processId()), SIGINT);
     const CliResult result = finish(process);
     EXPECT_EQ(result.exit_code, 130);
@@ -451,13 +461,9 @@ TEST_F(Cli, CtrlCStopsFFmpegAtOnceAndLeavesNothingOfTheRun) {
 #endif
 
 TEST_F(Cli, AVistrelKilledHardTakesItsFFmpegWithIt) {
-    testing::install_ffmpeg9(tools, {"realtime"});
     // Two minutes of video read at its own speed: an FFmpeg left behind would run that long.
-    const QString long_video = video("long.mp4", 120);
-    QProcess* process = start({"--set", "interval=0.04", long_video});
-    const QString folder = QDir(videos).filePath("long - extracted images");
-    ASSERT_TRUE(
-        wait_until([&] { return !QDir(folder).entryList({"*.jpg"}, QDir::Files).isEmpty(); }));
+    QProcess* process = start_writing_images(120);
+    ASSERT_NE(process, nullptr);
     ASSERT_FALSE(testing::running_variant_ffmpegs(tools).isEmpty());
     // As the system's kill -9 or Task Manager ends it: nothing of it runs after this.
     process->kill();
