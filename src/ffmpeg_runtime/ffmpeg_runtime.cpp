@@ -1,7 +1,12 @@
 // FFmpeg capability probe, version check, hardware-decoding and encoder choices.
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 
+#include <QThread>
+#include <array>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "core/child_process.h"
 #include "core/errors.h"
@@ -70,14 +75,37 @@ FFmpegRuntime probe_runtime(const QString& ffmpeg_path) {
     FFmpegRuntime runtime;
     const QString version_output = detail::run_text(ffmpeg_path, {QStringLiteral("-version")});
     runtime.version = parse_ffmpeg_version(version_output);
-    runtime.hwaccels = detail::parse_simple_list(
-        detail::run_text(ffmpeg_path,
-                         {QStringLiteral("-hide_banner"), QStringLiteral("-hwaccels")}),
-        {QStringLiteral("Hardware")});
-    runtime.encoders = detail::parse_encoder_list(detail::run_text(
-        ffmpeg_path, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}));
-    runtime.filters = detail::parse_filter_list(detail::run_text(
-        ffmpeg_path, {QStringLiteral("-hide_banner"), QStringLiteral("-filters")}));
+    // The three lists do not depend on each other: run side by side, Start waits for the
+    // slowest of them rather than their sum. Each run is waited for on the thread that started
+    // it, which ends only then.
+    const std::array<QStringList, 3> list_calls = {
+        QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-hwaccels")},
+        QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-encoders")},
+        QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-filters")}};
+    std::array<QString, 3> lists;
+    std::array<std::exception_ptr, 3> failures;
+    std::vector<std::unique_ptr<QThread>> runs;
+    for (std::size_t i = 0; i < list_calls.size(); ++i) {
+        runs.emplace_back(QThread::create([&, i] {
+            try {
+                lists[i] = detail::run_text(ffmpeg_path, list_calls[i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }));
+        runs.back()->start();
+    }
+    for (const auto& run : runs) {
+        run->wait();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    runtime.hwaccels = detail::parse_simple_list(lists[0], {QStringLiteral("Hardware")});
+    runtime.encoders = detail::parse_encoder_list(lists[1]);
+    runtime.filters = detail::parse_filter_list(lists[2]);
     for (const QString& line : version_output.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
         if (!trimmed.isEmpty()) {

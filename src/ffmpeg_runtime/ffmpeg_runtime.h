@@ -34,8 +34,9 @@ struct FFmpegRuntime {
     bool operator==(const FFmpegRuntime&) const = default;
 };
 
-// Runs FFmpeg four times ("-version", "-hwaccels", "-encoders", "-filters"). Throws PipelineError
-// with the platform's text when FFmpeg cannot be started, or when the banner cannot be read.
+// Runs FFmpeg four times: "-version" first, then "-hwaccels", "-encoders" and "-filters" side by
+// side. Throws PipelineError with the platform's text when FFmpeg cannot be started, or when the
+// banner cannot be read (before the lists are asked for).
 FFmpegRuntime probe_runtime(const QString& ffmpeg_path);
 
 // Throws PipelineError("Unable to read the FFmpeg version banner.") without a dotted version.

@@ -63,9 +63,13 @@ TEST(ProbeRuntime, ScriptedFFmpegsShowWhatTheRealOneCannot) {
     EXPECT_EQ(review_encoder_candidates(old_runtime).size(), 3u);
     EXPECT_EQ(message_of([&] { require_ffmpeg_9(old_runtime); }),
               "Vistrel 2.0 requires FFmpeg 9.0 or newer; found 8.1.0.");
-    EXPECT_EQ(testing::scripted_calls(old_dir.path()),
-              QStringList({"-version", "-hide_banner -hwaccels", "-hide_banner -encoders",
-                           "-hide_banner -filters"}));
+    // The banner first; the three lists side by side, in any order.
+    QStringList calls = testing::scripted_calls(old_dir.path());
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.takeFirst(), "-version");
+    calls.sort();
+    EXPECT_EQ(calls, QStringList({"-hide_banner -encoders", "-hide_banner -filters",
+                                  "-hide_banner -hwaccels"}));
 
     QTemporaryDir nightly_dir;
     const QString nightly =
