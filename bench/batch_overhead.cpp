@@ -9,7 +9,7 @@
 
 #include "batch/batch_walk.h"
 #include "extract/extract_command.h"
-#include "extract/video_naming.h"
+#include "extract/video_output.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);

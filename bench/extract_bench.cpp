@@ -16,8 +16,8 @@
 
 #include "extract/extract_command.h"
 #include "extract/ffmpeg_runner.h"
-#include "extract/output_naming.h"
-#include "extract/video_naming.h"
+#include "extract/final_images.h"
+#include "extract/video_output.h"
 #include "ffmpeg_runtime/media_metadata.h"
 
 namespace {
@@ -38,10 +38,11 @@ int runner_cpu(const QString& clip) {
         options, events, control, ffmpeg, QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
     const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
     vistrel::BatchOutputNames names;
-    const vistrel::OutputNaming naming = names.assign(options, clip);
+    const vistrel::VideoPlan plan =
+        vistrel::make_video_plan(vistrel::read_plan_choices(options), {1.0, 92, {}, {}}, clip,
+                                 metadata, names.assign(options, clip));
+    const vistrel::VideoOutput& naming = plan.output;
     vistrel::create_output_dir(naming.output_dir);
-    vistrel::VideoPlan plan{clip, naming, 1.0, 92, {}, {}, metadata.fps};
-    plan.duration = metadata.duration;
     const auto command = vistrel::build_ffmpeg_extract_command(context, plan, false);
     const double self_before = cpu_seconds(RUSAGE_SELF);
     const double children_before = cpu_seconds(RUSAGE_CHILDREN);

@@ -35,14 +35,12 @@ int main(int argc, char* argv[]) {
                                          QString::fromLocal8Bit(argv[2]),
                                          std::nullopt};
     const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
-    const auto request_in = [&](const QString& folder) {
+    const auto request_in = [&](const QString& folder, const vistrel::VideoMetadata& probed) {
         const QString dir = QFileInfo(clip).absolutePath() + QStringLiteral("/") + folder;
         QDir(dir).removeRecursively();
         vistrel::create_output_dir(dir);
-        vistrel::VideoPlan plan{
-            clip, {QStringLiteral("clip"), dir, false, {}}, interval, 92, {}, {}, metadata.fps};
-        plan.duration = metadata.duration;
-        return plan;
+        return vistrel::make_video_plan(vistrel::read_plan_choices(options), {interval, 92, {}, {}},
+                                        clip, probed, {QStringLiteral("clip"), dir, false, {}});
     };
 
     // Whole FFmpeg runs vary by a tenth on a shared machine: the median of REPEATS of each,
@@ -55,7 +53,7 @@ int main(int argc, char* argv[]) {
         // Each road first in turn: the second of two runs back to back tends to be slower.
         const auto run_full = [&] {
             QElapsedTimer clock;
-            const auto full_request = request_in(QStringLiteral("full_decode"));
+            const auto full_request = request_in(QStringLiteral("full_decode"), metadata);
             clock.start();
             // Either road reads the metadata first; the chosen one also lists packets in that run.
             vistrel::get_video_metadata(control, context.ffprobe_path, clip);
@@ -67,25 +65,21 @@ int main(int argc, char* argv[]) {
         };
         const auto run_chosen = [&] {
             QElapsedTimer clock;
-            const auto chosen_request = request_in(QStringLiteral("chosen_road"));
+            request_in(QStringLiteral("chosen_road"), metadata);  // clears the last run's images
             clock.start();
-            const auto sample =
-                vistrel::get_video_metadata(control, context.ffprobe_path, clip,
-                                            vistrel::keyframe_sample_seconds(interval))
-                    .keyframes;
+            const auto probed = vistrel::get_video_metadata(
+                control, context.ffprobe_path, clip, vistrel::keyframe_sample_seconds(interval));
             probe_times.push_back(clock.nsecsElapsed() / 1e9);
-            const auto road =
-                vistrel::choose_interval_road(sample, interval, metadata.fps, metadata.duration);
+            const auto chosen_request = request_in(QStringLiteral("chosen_road"), probed);
             const auto chosen =
-                road.seeking ? vistrel::run_interval_by_seeking(
-                                   context, chosen_request, false, *metadata.duration,
-                                   vistrel::packets_on_frame_grid(sample, *metadata.fps))
-                             : vistrel::run_ffmpeg_once(context, chosen_request,
-                                                        vistrel::build_ffmpeg_extract_command(
-                                                            context, chosen_request, false));
+                chosen_request.seeking
+                    ? vistrel::run_interval_by_seeking(context, chosen_request, false)
+                    : vistrel::run_ffmpeg_once(
+                          context, chosen_request,
+                          vistrel::build_ffmpeg_extract_command(context, chosen_request, false));
             chosen_times.push_back(clock.nsecsElapsed() / 1e9);
             chosen_exit = std::max(chosen_exit, chosen.exit_code);
-            reason = road.reason;
+            reason = chosen_request.notes.value(chosen_request.notes.size() - 1);
         };
         if (repeat % 2 == 0) {
             run_full();

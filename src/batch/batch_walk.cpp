@@ -70,21 +70,26 @@ BatchReport process_batch(const EngineContext& context, const VideoList& videos,
             ++taken;
             try {
                 report.result = run_one_video(context, entry->path, arguments, taken, total, names);
-                if (report.result.images < 0) {
-                    report.outcome = VideoReport::Outcome::cancelled;
-                } else {
-                    report.outcome = report.result.reused ? VideoReport::Outcome::reused
-                                                          : VideoReport::Outcome::done;
-                    batch.saved += report.result.images;
+                switch (report.result.end) {
+                    case VideoEnd::cancelled:
+                        report.outcome = VideoReport::Outcome::cancelled;
+                        break;
+                    case VideoEnd::reused:
+                        report.outcome = VideoReport::Outcome::reused;
+                        break;
+                    case VideoEnd::extracted:
+                        report.outcome = VideoReport::Outcome::done;
+                        break;
                 }
+                batch.saved += report.result.images;
             } catch (const std::exception& error) {
                 fail(report, QString::fromUtf8(error.what()));
             }
             if (scope.manifest && has_images(report.outcome)) {
-                const OutputNaming& naming = report.result.naming;
+                const VideoOutput& output = report.result.output;
                 try {
                     report.result.review.manifest =
-                        write_manifest(naming.output_dir, naming.base_name, report.result.records);
+                        write_manifest(output.output_dir, output.base_name, report.result.records);
                 } catch (const PipelineError& error) {
                     fail(report, error.message());  // its images stay, and count as saved
                 }

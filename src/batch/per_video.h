@@ -6,21 +6,28 @@
 
 #include "batch/start_checks.h"
 #include "extract/engine_context.h"
-#include "extract/output_naming.h"
-#include "extract/video_naming.h"
+#include "extract/final_images.h"
+#include "extract/video_output.h"
 #include "review/review_outputs.h"
 
 namespace vistrel {
 
+// How a video that did not fail ended.
+enum class VideoEnd {
+    extracted,  // this run wrote its images
+    reused,     // the images already there were kept
+    cancelled,  // Cancel stopped it; it left no images
+};
+
 struct VideoResult {
-    int images = 0;  // the number of final images, or -1 when Cancel stopped the video
-    bool reused = false;
-    OutputNaming naming;
+    VideoEnd end = VideoEnd::extracted;
+    int images = 0;  // the final images
+    VideoOutput output;
     std::vector<ImageRecord> records;  // the final images, sorted by name
     ReviewFiles review;
 };
 
-// What a video gave: its images, or -1 images when Cancel stopped it. Throws PipelineError with
+// What a video gave: its images, or that Cancel stopped it. Throws PipelineError with
 // "FFmpeg failed on {file name}." and FFmpeg's last lines when the CPU run fails, or with the
 // system's words when the output folder cannot be made or an image cannot be renamed. A video
 // that fails or is cancelled leaves none of its temporary images, nor an output folder it

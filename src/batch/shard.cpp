@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/number_text.h"
-#include "extract/video_naming.h"
+#include "extract/video_output.h"
 
 namespace vistrel {
 

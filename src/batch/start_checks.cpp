@@ -6,7 +6,7 @@
 #include "core/number_text.h"
 #include "core/platform.h"
 #include "extract/time_values.h"
-#include "extract/video_naming.h"
+#include "extract/video_output.h"
 
 namespace vistrel {
 

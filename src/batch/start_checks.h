@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/options.h"
+#include "extract/video_plan.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 
 namespace vistrel {
@@ -17,16 +18,6 @@ struct StartDialog {
     QString message;
 
     bool operator==(const StartDialog&) const = default;
-};
-
-// Fixed at Start and handed to the worker.
-struct BatchArguments {
-    std::optional<double> interval;          // interval mode only
-    std::optional<int> jpg_quality_percent;  // jpg only
-    std::optional<double> in_sec;
-    std::optional<double> out_sec;
-
-    bool operator==(const BatchArguments&) const = default;
 };
 
 struct StartInputs {

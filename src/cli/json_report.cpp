@@ -37,10 +37,10 @@ nlohmann::ordered_json batch_report_json(const BatchReport& report) {
         entry["path"] = native(video.path);
         entry["outcome"] = outcome;
         // A video that failed after its images were saved (its manifest) still has them.
-        const int images = std::max(0, video.result.images);
+        const int images = video.result.images;
         entry["images"] = images;
         if (images > 0 || video.outcome == Outcome::done || video.outcome == Outcome::reused) {
-            entry["output_folder"] = native(video.result.naming.output_dir);
+            entry["output_folder"] = native(video.result.output.output_dir);
         }
         const ReviewFiles& outputs = video.result.review;
         const std::pair<const char*, const std::optional<QString>*> files[] = {

@@ -1,47 +1,139 @@
 // Typed choices read from the option table.
 #include "core/choices.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "core/number_text.h"
 
 namespace vistrel {
 
 namespace {
 
+template <class Choice>
+struct Named {
+    Choice value;
+    std::string_view text;
+};
+
+// The one place each value meets its text; the option lists follow this order.
+constexpr std::array EXTRACT_MODES{
+    Named<ExtractMode>{ExtractMode::interval, "interval"},
+    Named<ExtractMode>{ExtractMode::every_frame, "every frame no duplicates"},
+    Named<ExtractMode>{ExtractMode::scene_cut, "scene cut detector"}};
+constexpr std::array SCENE_SENSITIVITIES{
+    Named<SceneSensitivity>{SceneSensitivity::low, "low"},
+    Named<SceneSensitivity>{SceneSensitivity::medium, "medium"},
+    Named<SceneSensitivity>{SceneSensitivity::high, "high"},
+    Named<SceneSensitivity>{SceneSensitivity::very_high, "very high"}};
+constexpr std::array IMAGE_FORMATS{
+    Named<ImageFormat>{ImageFormat::jpg, "jpg"}, Named<ImageFormat>{ImageFormat::png, "png"},
+    Named<ImageFormat>{ImageFormat::exr, "exr"}, Named<ImageFormat>{ImageFormat::dpx, "dpx"}};
+constexpr std::array SHEET_SIZES{
+    Named<SheetSize>{SheetSize::small, "small"}, Named<SheetSize>{SheetSize::medium, "medium"},
+    Named<SheetSize>{SheetSize::large, "large"}, Named<SheetSize>{SheetSize::custom, "custom"}};
+constexpr std::array CROP_MODES{Named<CropMode>{CropMode::center, "center"},
+                                Named<CropMode>{CropMode::face_detect, "face detect"}};
+
 QString table_text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The position in the option's list of its current value, if it is there.
-std::optional<qsizetype> listed_index(const OptionStore& options, Opt id) {
-    const QStringList choices = option_choices(id);
-    const QString value = options.text(id).trimmed();
-    for (qsizetype i = 0; i < choices.size(); ++i) {
-        if (choices[i].compare(value, Qt::CaseInsensitive) == 0) {
-            return i;
+template <class Table>
+QStringList texts_of(const Table& table) {
+    QStringList texts;
+    for (const auto& named : table) {
+        texts << table_text(named.text);
+    }
+    return texts;
+}
+
+template <class Table, class Choice>
+QString text_of(const Table& table, Choice value) {
+    for (const auto& named : table) {
+        if (named.value == value) {
+            return table_text(named.text);
+        }
+    }
+    return {};
+}
+
+// The value whose text `text` is, trimmed and in any case.
+template <class Table>
+auto listed(const Table& table, const QString& text)
+    -> std::optional<decltype(table.front().value)> {
+    const QString wanted = text.trimmed();
+    for (const auto& named : table) {
+        if (table_text(named.text).compare(wanted, Qt::CaseInsensitive) == 0) {
+            return named.value;
         }
     }
     return std::nullopt;
 }
 
-// The position of the option's current value, or of its default.
-qsizetype choice_index(const OptionStore& options, Opt id) {
-    return listed_index(options, id)
-        .value_or(option_choices(id).indexOf(table_text(option_row(id).default_text)));
+// The option's value, or its default when the table lacks the text.
+template <class Table>
+auto chosen(const Table& table, const OptionStore& options, Opt id) {
+    if (const auto value = listed(table, options.text(id))) {
+        return *value;
+    }
+    return *listed(table, table_text(option_row(id).default_text));
 }
 
-template <class Choice>
-Choice choice(const OptionStore& options, Opt id) {
-    return static_cast<Choice>(choice_index(options, id));
-}
-
+// The option's text when its list holds it, else the default's: the lists of numbers.
 QString chosen_text(const OptionStore& options, Opt id) {
-    return option_choices(id).value(choice_index(options, id));
+    const QStringList choices = option_choices(id);
+    const QString value = options.text(id).trimmed();
+    for (const QString& choice : choices) {
+        if (choice.compare(value, Qt::CaseInsensitive) == 0) {
+            return choice;
+        }
+    }
+    return table_text(option_row(id).default_text);
 }
 
 }  // namespace
 
+QString choice_text(ExtractMode mode) {
+    return text_of(EXTRACT_MODES, mode);
+}
+
+QString choice_text(SceneSensitivity sensitivity) {
+    return text_of(SCENE_SENSITIVITIES, sensitivity);
+}
+
+QString choice_text(ImageFormat format) {
+    return text_of(IMAGE_FORMATS, format);
+}
+
+QString choice_text(SheetSize size) {
+    return text_of(SHEET_SIZES, size);
+}
+
+QString choice_text(CropMode mode) {
+    return text_of(CROP_MODES, mode);
+}
+
+QStringList enumerated_choices(Opt id) {
+    switch (id) {
+        case Opt::extract_mode_var:
+            return texts_of(EXTRACT_MODES);
+        case Opt::scene_threshold_var:
+            return texts_of(SCENE_SENSITIVITIES);
+        case Opt::output_format_var:
+            return texts_of(IMAGE_FORMATS);
+        case Opt::contact_sheet_size_var:
+            return texts_of(SHEET_SIZES);
+        case Opt::review_video_crop_mode_var:
+            return texts_of(CROP_MODES);
+        default:
+            return {};
+    }
+}
+
 ExtractMode extract_mode(const OptionStore& options) {
-    return choice<ExtractMode>(options, Opt::extract_mode_var);
+    return chosen(EXTRACT_MODES, options, Opt::extract_mode_var);
 }
 
 bool collects_frame_times(ExtractMode mode) {
@@ -49,43 +141,57 @@ bool collects_frame_times(ExtractMode mode) {
 }
 
 SceneSensitivity scene_sensitivity(const OptionStore& options) {
-    return choice<SceneSensitivity>(options, Opt::scene_threshold_var);
+    return chosen(SCENE_SENSITIVITIES, options, Opt::scene_threshold_var);
 }
 
 double scene_threshold(SceneSensitivity sensitivity) {
-    switch (sensitivity) {
-        case SceneSensitivity::low:
-            return 0.3;
-        case SceneSensitivity::medium:
-            return 0.18;
-        case SceneSensitivity::high:
-            break;
-        case SceneSensitivity::very_high:
-            return 0.06;
-    }
-    return 0.1;
+    // By SceneSensitivity, in its order.
+    constexpr std::array THRESHOLDS{0.3, 0.18, 0.1, 0.06};
+    return THRESHOLDS.at(static_cast<std::size_t>(sensitivity));
 }
 
 ImageFormat image_format(const OptionStore& options) {
-    const auto index = listed_index(options, Opt::output_format_var);
-    return index ? static_cast<ImageFormat>(*index) : ImageFormat::other;
+    return listed(IMAGE_FORMATS, options.text(Opt::output_format_var)).value_or(ImageFormat::other);
 }
 
 QString image_extension(const OptionStore& options) {
-    const auto index = listed_index(options, Opt::output_format_var);
-    return index ? option_choices(Opt::output_format_var).value(*index)
-                 : options.text(Opt::output_format_var).trimmed().toLower();
+    const ImageFormat format = image_format(options);
+    return format == ImageFormat::other ? options.text(Opt::output_format_var).trimmed().toLower()
+                                        : choice_text(format);
+}
+
+std::optional<ImageFormat> listed_image_format(const QString& extension) {
+    return listed(IMAGE_FORMATS, extension);
 }
 
 int default_jpg_quality() {
+    // The table's default is a whole number, which the options' own test holds it to.
     static const int quality = static_cast<int>(
         parse_whole_number(table_text(option_row(Opt::quality_percent_var).default_text))
-            .value_or(92));
+            .value_or(0));
     return quality;
 }
 
 SheetSize contact_sheet_size(const OptionStore& options) {
-    return choice<SheetSize>(options, Opt::contact_sheet_size_var);
+    return chosen(SHEET_SIZES, options, Opt::contact_sheet_size_var);
+}
+
+int get_contact_sheet_target_width(const OptionStore& options) {
+    constexpr int SMALL = 1600;
+    constexpr int MEDIUM = 2400;
+    constexpr int LARGE = 3600;
+    switch (contact_sheet_size(options)) {
+        case SheetSize::small:
+            return SMALL;
+        case SheetSize::medium:
+            return MEDIUM;
+        case SheetSize::large:
+            return LARGE;
+        case SheetSize::custom:
+            break;
+    }
+    const auto width = parse_whole_number(options.text(Opt::contact_sheet_custom_width_var));
+    return width ? static_cast<int>(std::clamp(*width, 1200LL, 8000LL)) : MEDIUM;
 }
 
 std::optional<int> review_width(const OptionStore& options) {
@@ -95,12 +201,25 @@ std::optional<int> review_width(const OptionStore& options) {
 }
 
 int review_fps(const OptionStore& options) {
+    // Every rate the list holds, its default included, is a whole number.
     return static_cast<int>(
-        parse_whole_number(chosen_text(options, Opt::review_video_fps_var)).value_or(8));
+        parse_whole_number(chosen_text(options, Opt::review_video_fps_var)).value_or(0));
 }
 
 CropMode review_crop_mode(const OptionStore& options) {
-    return choice<CropMode>(options, Opt::review_video_crop_mode_var);
+    return chosen(CROP_MODES, options, Opt::review_video_crop_mode_var);
+}
+
+ContactSheetChoices contact_sheet_choices(const OptionStore& options) {
+    return {options.flag(Opt::generate_contact_sheet_var), get_contact_sheet_target_width(options),
+            options.flag(Opt::contact_sheet_caption_var),
+            options.flag(Opt::contact_sheet_timecode_var),
+            options.flag(Opt::contact_sheet_pdf_var)};
+}
+
+ReviewVideoChoices review_video_choices(const OptionStore& options) {
+    return {options.flag(Opt::generate_review_video_var), review_width(options),
+            review_fps(options), review_crop_mode(options)};
 }
 
 }  // namespace vistrel

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "core/choices.h"
 #include "core/json_nesting.h"
 #include "core/number_text.h"
 
@@ -86,28 +87,14 @@ std::optional<Opt> option_by_key(std::string_view key) {
 
 QStringList option_choices(Opt id) {
     switch (id) {
-        case Opt::extract_mode_var:
-            return {QStringLiteral("interval"), QStringLiteral("every frame no duplicates"),
-                    QStringLiteral("scene cut detector")};
-        case Opt::scene_threshold_var:
-            return {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
-                    QStringLiteral("very high")};
-        case Opt::output_format_var:
-            return {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("exr"),
-                    QStringLiteral("dpx")};
-        case Opt::contact_sheet_size_var:
-            return {QStringLiteral("small"), QStringLiteral("medium"), QStringLiteral("large"),
-                    QStringLiteral("custom")};
         case Opt::review_video_width_var:
             return {QStringLiteral("800"), QStringLiteral("1280"), QStringLiteral("1920"),
                     QStringLiteral("3840"), QStringLiteral("vertical 1080x1920 autocrop")};
-        case Opt::review_video_crop_mode_var:
-            return {QStringLiteral("center"), QStringLiteral("face detect")};
         case Opt::review_video_fps_var:
             return {QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("4"),
                     QStringLiteral("8"), QStringLiteral("12"), QStringLiteral("24")};
         default:
-            return {};
+            return enumerated_choices(id);  // the lists of typed choices
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "extract/output_names.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
@@ -99,32 +100,95 @@ long long interval_image_count(double interval, double start, double out) {
     return count;
 }
 
+namespace {
+
+// Where the run's input seeks to, before any keyframe lead: In, a frame before it, or a little
+// before the range's first image.
+double seek_point(const VideoPlan& plan, const ImageRange& range, long long first_image,
+                  bool exact_frames) {
+    const double interval = plan.interval.value_or(1.0);
+    const double start = plan.in_sec.value_or(0.0);
+    // The frame nearest In may lie just before it: seek one frame earlier so it is decoded. A
+    // run that begins at a later image seeks a little further back, for uneven frame times.
+    if (exact_frames && range.seek_point) {
+        return *range.seek_point;
+    }
+    if (first_image > 0) {
+        return interval_seek_point(interval_image_time(interval, start, first_image), *plan.fps,
+                                   2.0);
+    }
+    if (plan.in_sec && exact_frames) {
+        return interval_seek_point(*plan.in_sec, *plan.fps);
+    }
+    return start;
+}
+
+// The filter that picks the mode's frames, with the frame-rate mode it needs, for a run whose
+// decoding starts at `decode_start` and whose first frames up to `lead` seconds are not wanted.
+std::pair<QStringList, QString> mode_filter(const VideoPlan& plan, double decode_start, double lead,
+                                            long long first_image) {
+    QStringList arguments;
+    QString filter;
+    if (plan.mode == ExtractMode::interval) {
+        // Every slot the filter makes is one image: no frame may be dropped or repeated after it.
+        arguments << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
+        filter = interval_filter(plan.interval.value_or(1.0), plan.in_sec.value_or(0.0), plan.fps,
+                                 decode_start, first_image);
+        return {arguments, filter};
+    }
+    // Without vfr the image writer would fill every dropped frame with a copy, and "showinfo"
+    // gives each kept frame its real time for naming.
+    arguments << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
+    filter = plan.mode == ExtractMode::scene_cut
+                 ? QStringLiteral("select='eq(n,0)+gt(scene,%1)',showinfo")
+                       .arg(number_text(plan.scene_threshold))
+                 : QStringLiteral("mpdecimate,showinfo");
+    if (lead > 0) {
+        // The frames before the point first worked out go, and the rest keep the times they
+        // would have had from it: shot and frame times stay counted from In.
+        filter = QStringLiteral("trim=start=%1,setpts=PTS-%1/TB,").arg(number_text(lead)) + filter;
+    }
+    return {arguments, filter};
+}
+
+// The encoder's arguments for the plan's image format.
+QStringList format_arguments(const VideoPlan& plan) {
+    switch (plan.format) {
+        case ImageFormat::jpg:
+            return QStringList{"-pix_fmt", "rgb24", "-q:v"}
+                   << QString::number(quality_percent_to_ffmpeg_q(
+                          plan.jpg_quality_percent.value_or(0) != 0 ? *plan.jpg_quality_percent
+                                                                    : default_jpg_quality()));
+        case ImageFormat::png:
+            return {"-pix_fmt", "rgb24", "-compression_level", "6"};
+        case ImageFormat::exr:
+            return {"-pix_fmt", "gbrpf32le"};
+        case ImageFormat::dpx:
+            return {"-pix_fmt", "rgb24"};
+        case ImageFormat::other:  // FFmpeg's own choice for the extension
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
                                                bool use_gpu, const ImageRange& range) {
     ExtractionCommand command;
     // FFmpeg reads every "%" of the output path as a placeholder: a folder or name such as
     // "100% real" must reach it as "100%% real" so the files carry the name itself.
     QString pattern =
-        QDir(plan.naming.output_dir).filePath(plan.naming.base_name + QStringLiteral("_tmp_"));
+        QDir(plan.output.output_dir).filePath(temp_image_prefix(plan.output.base_name));
     pattern.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    QString extension = plan.extension;
+    QString extension = plan.extension();
     pattern += QStringLiteral("%05d.") + extension.replace(QLatin1Char('%'), QStringLiteral("%%"));
     const bool interval_mode = plan.mode == ExtractMode::interval;
     const double interval = plan.interval.value_or(1.0);
     const double start = plan.in_sec.value_or(0.0);
     const bool exact_frames = interval_mode && plan.fps && *plan.fps > 0;
     const long long first_image = exact_frames ? std::max(0LL, range.first_image) : 0;
-    // The frame nearest In may lie just before it: seek one frame earlier so it is decoded. A
-    // run that begins at a later image seeks a little further back, for uneven frame times.
-    double seek = start;
-    if (exact_frames && range.seek_point) {
-        seek = *range.seek_point;
-    } else if (first_image > 0) {
-        seek =
-            interval_seek_point(interval_image_time(interval, start, first_image), *plan.fps, 2.0);
-    } else if (plan.in_sec && exact_frames) {
-        seek = interval_seek_point(*plan.in_sec, *plan.fps);
-    }
+    const double seek = seek_point(plan, range, first_image, exact_frames);
 
     QStringList& head = command.head;
     head << context.ffmpeg_path.value_or(QString());
@@ -163,26 +227,8 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
         }
     }
 
-    QString filter;
-    if (interval_mode) {
-        // Every slot the filter makes is one image: no frame may be dropped or repeated after it.
-        args << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
-        filter = interval_filter(interval, start, plan.fps, seek - lead, first_image);
-    } else if (plan.mode == ExtractMode::scene_cut) {
-        args << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
-        filter = QStringLiteral("select='eq(n,0)+gt(scene,%1)',showinfo")
-                     .arg(number_text(plan.scene_threshold));
-    } else {
-        // Without vfr the image writer would fill every dropped frame with a copy, and
-        // "showinfo" gives each kept frame its real time for naming.
-        args << QStringLiteral("-fps_mode") << QStringLiteral("vfr");
-        filter = QStringLiteral("mpdecimate,showinfo");
-    }
-    if (!interval_mode && lead > 0) {
-        // The frames before the point first worked out go, and the rest keep the times they
-        // would have had from it: shot and frame times stay counted from In.
-        filter = QStringLiteral("trim=start=%1,setpts=PTS-%1/TB,").arg(number_text(lead)) + filter;
-    }
+    auto [fps_mode, filter] = mode_filter(plan, seek - lead, lead, first_image);
+    args << fps_mode;
     filter = plan.corrections.before_picking + filter + plan.corrections.after_picking;
     if (range.show_frames) {
         filter += QStringLiteral(",showinfo");
@@ -197,26 +243,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     if (interval_mode && frames) {
         args << QStringLiteral("-frames:v") << QString::number(std::max(0LL, *frames));
     }
-
-    switch (plan.format) {
-        case ImageFormat::jpg:
-            args << QStringList{"-pix_fmt", "rgb24", "-q:v"}
-                 << QString::number(quality_percent_to_ffmpeg_q(
-                        plan.jpg_quality_percent.value_or(0) != 0 ? *plan.jpg_quality_percent
-                                                                  : default_jpg_quality()));
-            break;
-        case ImageFormat::png:
-            args << QStringList{"-pix_fmt", "rgb24", "-compression_level", "6"};
-            break;
-        case ImageFormat::exr:
-            args << QStringList{"-pix_fmt", "gbrpf32le"};
-            break;
-        case ImageFormat::dpx:
-            args << QStringList{"-pix_fmt", "rgb24"};
-            break;
-        case ImageFormat::other:  // FFmpeg's own choice for the extension
-            break;
-    }
+    args << format_arguments(plan);
     args << QStringList{"-threads", "0", "-start_number"} << QString::number(first_image + 1)
          << pattern;
     return command;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/ffmpeg_job.h"
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
@@ -88,15 +88,15 @@ RunResult run_ffmpeg_once(const EngineContext& context, const VideoPlan& plan,
             context.events.post(std::move(*progress));
         }
     };
-    const OutputNaming& naming = plan.naming;
+    const VideoOutput& naming = plan.output;
     // Images an earlier stopped run of this name left would be named with this run's.
-    remove_temp_images(naming.output_dir, naming.base_name, plan.extension);
+    remove_temp_images(naming.output_dir, naming.base_name, plan.extension());
     const QStringList arguments = command.arguments();
     const JobResult job =
         run_ffmpeg_job(context.run_control, arguments.value(0), arguments.mid(1), on_line);
     if (job.cancelled || job.exit_code != 0) {
         // A stopped or failed run's images are never finalised: they would only be litter.
-        remove_temp_images(naming.output_dir, naming.base_name, plan.extension);
+        remove_temp_images(naming.output_dir, naming.base_name, plan.extension());
     }
     return {job.exit_code, job.tail, shot_times.times()};
 }

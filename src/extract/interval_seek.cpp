@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/ffmpeg_job.h"
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
@@ -54,8 +54,7 @@ IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
 }
 
 ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const VideoPlan& plan,
-                                            long long first, long long count, bool frames_on_grid,
-                                            bool use_gpu) {
+                                            long long first, long long count, bool use_gpu) {
     const double fps = plan.fps.value_or(1.0);
     const double interval = plan.interval.value_or(1.0);
     const double start = plan.in_sec.value_or(0.0);
@@ -73,7 +72,7 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
         // is itself a keyframe would decode the whole group before it. On the grid, the image's
         // own frame has exactly its time and is the nearest; the frames before it do not count.
         const double place = time * fps;
-        if (frames_on_grid && std::abs(place - std::round(place)) < 1e-9) {
+        if (plan.frames_on_grid && std::abs(place - std::round(place)) < 1e-9) {
             one.seek_point = time;
         }
         one.input_seconds = time -
@@ -91,13 +90,14 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
     return merged;
 }
 
-RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
-                                  double duration, bool frames_on_grid) {
+RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan,
+                                  bool use_gpu) {
     const double fps = *plan.fps;
+    const double duration = *plan.duration;
     const double interval = plan.interval.value_or(1.0);
     const double start = plan.in_sec.value_or(0.0);
-    const QString format = plan.extension;
-    const OutputNaming& naming = plan.naming;
+    const QString format = plan.extension();
+    const VideoOutput& naming = plan.output;
     const QString file_name = plan.file_name();
     // Images before Out, or every image whose time the video reaches.
     const double end = plan.out_sec ? std::min(*plan.out_sec, duration) : duration;
@@ -137,8 +137,7 @@ RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan&
     };
     for (long long first = 0; first < seekable && !stopped(); first += SEEK_IMAGES_PER_RUN) {
         const long long count = std::min(SEEK_IMAGES_PER_RUN, seekable - first);
-        result =
-            run(build_ffmpeg_seek_command(context, plan, first, count, frames_on_grid, use_gpu));
+        result = run(build_ffmpeg_seek_command(context, plan, first, count, use_gpu));
     }
     if (!stopped() && seekable < images) {
         ImageRange rest;

@@ -33,19 +33,18 @@ struct IntervalRoad {
 IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
                                   std::optional<double> fps, std::optional<double> duration);
 
-// The seeking road for `plan` (interval mode, rate known): runs of up to
+// The seeking road for `plan` (interval mode, rate and duration known): runs of up to
 // SEEK_IMAGES_PER_RUN images, each from its own seek, then the images near the end of the video
 // by one run that decodes from the first of them, exactly as the full decode ends. Progress per
 // image; Cancel stops the running FFmpeg; a failed or stopped road leaves no temporary images.
 // The result is that of the first run that failed, else of the last.
-// With `frames_on_grid` (see packets_on_frame_grid), an image whose time is a frame's time
-// seeks to that very frame, so a keyframe there is decoded alone.
-RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
-                                  double duration, bool frames_on_grid);
+// With the plan's frames on the grid (packets_on_frame_grid), an image whose time is a frame's
+// time seeks to that very frame, so a keyframe there is decoded alone.
+RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan,
+                                  bool use_gpu);
 
 // One run of the seeking road: images first..first+count-1, each read from a seek of its own.
 ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const VideoPlan& plan,
-                                            long long first, long long count, bool frames_on_grid,
-                                            bool use_gpu);
+                                            long long first, long long count, bool use_gpu);
 
 }  // namespace vistrel

@@ -4,10 +4,82 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "extract/interval_seek.h"
+#include "ffmpeg_runtime/keyframes.h"
+
 namespace vistrel {
 
 double ProgressSlice::percent(double fraction) const {
     return (index - 1 + std::clamp(fraction, 0.0, 1.0)) / total * 100.0;
+}
+
+QString PlanChoices::extension() const {
+    return format == ImageFormat::other ? other_format : choice_text(format);
+}
+
+PlanChoices read_plan_choices(const OptionStore& options) {
+    PlanChoices choices;
+    choices.mode = extract_mode(options);
+    choices.scene_threshold = scene_threshold(scene_sensitivity(options));
+    choices.format = image_format(options);
+    if (choices.format == ImageFormat::other) {
+        choices.other_format = image_extension(options);
+    }
+    choices.overwrite = !options.flag(Opt::bypass_existing_var);
+    choices.use_gpu = options.flag(Opt::use_gpu_var);
+    choices.timecode_names = options.flag(Opt::timecode_names_var);
+    choices.frame_number_names = options.flag(Opt::frame_number_names_var);
+    choices.contact_sheet = contact_sheet_choices(options);
+    choices.review_video = review_video_choices(options);
+    return choices;
+}
+
+std::optional<double> keyframe_sample_for(const PlanChoices& choices,
+                                          const BatchArguments& arguments) {
+    // Only the modes that collect every frame's time never seek unless they start at In.
+    if (collects_frame_times(choices.mode) && !arguments.in_sec) {
+        return std::nullopt;
+    }
+    return keyframe_sample_seconds(arguments.interval.value_or(1.0));
+}
+
+VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& arguments,
+                          const QString& video_path, const VideoMetadata& metadata,
+                          const VideoOutput& output, ProgressSlice slice,
+                          const std::optional<std::set<QString>>& filters) {
+    VideoPlan plan;
+    static_cast<PlanChoices&>(plan) = choices;
+    plan.video_path = video_path;
+    plan.output = output;
+    plan.interval = arguments.interval;
+    plan.jpg_quality_percent = arguments.jpg_quality_percent;
+    plan.in_sec = arguments.in_sec;
+    plan.out_sec = arguments.out_sec;
+    plan.fps = metadata.fps;
+    plan.duration = metadata.duration;
+    plan.slice = slice;
+
+    const SourceCorrections corrections = plan_source_corrections(metadata, filters);
+    plan.corrections = corrections.filters;
+    plan.notes = corrections.log_lines;
+    // Any run that seeks (to In, or to each image) aims as far before its first frame as the
+    // keyframes ask.
+    if (keyframe_sample_for(choices, arguments)) {
+        plan.seek_lead = seek_lead(metadata.keyframes, plan.fps.value_or(0));
+    }
+    if (plan.fps) {
+        plan.frames_on_grid = packets_on_frame_grid(metadata.keyframes, *plan.fps);
+    }
+    // Interval images of a video with close keyframes are read by seeking: the same frames at
+    // a fraction of the decoding.
+    if (!collects_frame_times(plan.mode) && plan.fps && plan.duration &&
+        *plan.duration >= SEEK_MIN_DURATION) {
+        const IntervalRoad road = choose_interval_road(
+            metadata.keyframes, plan.interval.value_or(1.0), plan.fps, plan.duration);
+        plan.seeking = road.seeking;
+        plan.notes << road.reason;
+    }
+    return plan;
 }
 
 QString VideoPlan::file_name() const {
@@ -23,19 +95,8 @@ std::optional<double> VideoPlan::span() const {
 }
 
 FinalNaming VideoPlan::final_naming() const {
-    return {naming.output_dir, naming.base_name,   extension, mode,
+    return {output.output_dir, output.base_name,   extension(), mode,
             timecode_names,    frame_number_names, !overwrite};
-}
-
-void read_plan_choices(VideoPlan& plan, const OptionStore& options) {
-    plan.mode = extract_mode(options);
-    plan.scene_threshold = scene_threshold(scene_sensitivity(options));
-    plan.format = image_format(options);
-    plan.extension = image_extension(options);
-    plan.overwrite = !options.flag(Opt::bypass_existing_var);
-    plan.use_gpu = options.flag(Opt::use_gpu_var);
-    plan.timecode_names = options.flag(Opt::timecode_names_var);
-    plan.frame_number_names = options.flag(Opt::frame_number_names_var);
 }
 
 }  // namespace vistrel

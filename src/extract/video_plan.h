@@ -1,18 +1,33 @@
 // What was decided about one video at its start, once: the options as read for it, where its
-// images go and what they are called, the mode and its times, what the source needs, and its
-// slice of the batch's progress bar. Every road, attempt and output reads it from here.
+// images go and what they are called, the mode and its times, what the source needs, the road
+// its interval images take, the review outputs' choices and its slice of the batch's progress
+// bar. It is made by one function and never changed after; every road, attempt and output
+// reads it from here.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <set>
 
 #include "core/choices.h"
 #include "core/options.h"
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 #include "extract/source_corrections.h"
-#include "extract/video_naming.h"
+#include "extract/video_output.h"
+#include "ffmpeg_runtime/media_metadata.h"
 
 namespace vistrel {
+
+// Fixed at Start and handed to the worker.
+struct BatchArguments {
+    std::optional<double> interval;          // interval mode only
+    std::optional<int> jpg_quality_percent;  // jpg only
+    std::optional<double> in_sec;
+    std::optional<double> out_sec;
+
+    bool operator==(const BatchArguments&) const = default;
+};
 
 // A video's slice of the batch's progress bar: video `index` of `total`, from 1.
 struct ProgressSlice {
@@ -25,28 +40,49 @@ struct ProgressSlice {
     bool operator==(const ProgressSlice&) const = default;
 };
 
-struct VideoPlan {
-    QString video_path;
-    OutputNaming naming;                     // the images' folder and base name
-    std::optional<double> interval;          // interval mode only
-    std::optional<int> jpg_quality_percent;  // jpg only
-    std::optional<double> in_sec;
-    std::optional<double> out_sec;
-    std::optional<double> fps;  // FFprobe's rate: interval images are the frames it names
-    std::optional<double> duration = {};
+// The options a video's plan takes, read from the store at once.
+struct PlanChoices {
     ExtractMode mode = ExtractMode::interval;
-    double scene_threshold = 0.1;  // scene mode: the score that starts a shot
+    double scene_threshold = 0;  // scene mode: the score that starts a shot
     ImageFormat format = ImageFormat::jpg;
-    QString extension = QStringLiteral("jpg");  // the images', lower case
-    bool overwrite = true;                      // FFmpeg replaces images of the same temporary name
+    QString other_format = {};  // the extension asked for, when no listed format
+    bool overwrite = true;      // FFmpeg replaces images of the same temporary name
     bool timecode_names = true;
     bool frame_number_names = false;
     bool use_gpu = false;  // a GPU decode is tried first
+    ContactSheetChoices contact_sheet = {};
+    ReviewVideoChoices review_video = {};
+
+    // The images' extension, lower case.
+    QString extension() const;
+};
+PlanChoices read_plan_choices(const OptionStore& options);
+
+// How much of the video's start the probe samples for keyframes, when a run may seek: every
+// interval run, and the other modes only when they start at In.
+std::optional<double> keyframe_sample_for(const PlanChoices& choices,
+                                          const BatchArguments& arguments);
+
+struct VideoPlan : PlanChoices {
+    QString video_path;
+    VideoOutput output;  // the images' folder and base name
+    std::optional<double> interval;
+    std::optional<int> jpg_quality_percent;
+    std::optional<double> in_sec;
+    std::optional<double> out_sec;
+    std::optional<double> fps;  // FFprobe's rate: interval images are the frames it names
+    std::optional<double> duration;
     // How much earlier any seek aims (seek_lead of the keyframe sample), so that the keyframe
     // FFmpeg decodes from shows the first frame wanted; the frames before it are dropped.
     double seek_lead = 0;
-    SourceFilters corrections = {};  // what the source needs (plan_source_corrections)
-    ProgressSlice slice = {};
+    SourceFilters corrections;  // what the source needs, on every road and attempt
+    // Interval images read by seeking (choose_interval_road), and whether a seek may aim at a
+    // frame's own time (packets_on_frame_grid).
+    bool seeking = false;
+    bool frames_on_grid = false;
+    ProgressSlice slice;
+    // For the log, once, when the video is extracted: the corrections, then the road's reason.
+    QStringList notes;
 
     QString file_name() const;  // the video's, for the texts
     // Seconds of the video a run reads, In to Out or the end; unknown without a duration.
@@ -54,8 +90,10 @@ struct VideoPlan {
     FinalNaming final_naming() const;
 };
 
-// The choices of `plan` as `options` hold them now: mode, scene threshold, format, overwriting,
-// the GPU and the parts of the images' names.
-void read_plan_choices(VideoPlan& plan, const OptionStore& options);
+// The plan of the video at `video_path`. `filters`: what this FFmpeg has, if known.
+VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& arguments,
+                          const QString& video_path, const VideoMetadata& metadata,
+                          const VideoOutput& output, ProgressSlice slice = {},
+                          const std::optional<std::set<QString>>& filters = std::nullopt);
 
 }  // namespace vistrel

@@ -26,8 +26,9 @@
 #include "core/ffmpeg_job.h"
 #include "core/number_text.h"
 #include "core/platform.h"
+#include "extract/output_names.h"
 #include "extract/time_values.h"
-#include "extract/video_naming.h"
+#include "extract/video_output.h"
 
 namespace vistrel {
 
@@ -46,6 +47,10 @@ QFont font_of(const std::optional<QString>& family, int pixel_size) {
     font.setPixelSize(pixel_size);
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
+}
+
+QString preview_file(const QTemporaryDir& previews, std::size_t k) {
+    return previews.filePath(QStringLiteral("preview_%1.jpg").arg(k + 1, 5, 10, QLatin1Char('0')));
 }
 
 QImage read_scaled_to_fit(const QString& path, QSize box) {
@@ -86,40 +91,25 @@ std::optional<QString> contact_sheet_font_family() {
     return matched.isEmpty() ? std::nullopt : std::optional(matched);
 }
 
-int get_contact_sheet_target_width(const OptionStore& options) {
-    switch (contact_sheet_size(options)) {
-        case SheetSize::small:
-            return 1600;
-        case SheetSize::medium:
-            return 2400;
-        case SheetSize::large:
-            return 3600;
-        case SheetSize::custom:
-            break;
-    }
-    const auto width = parse_whole_number(options.text(Opt::contact_sheet_custom_width_var));
-    return width ? static_cast<int>(std::clamp(*width, 1200LL, 8000LL)) : 2400;
-}
-
-QString contact_sheet_text_for_file(const OptionStore& options, const QString& image_path,
+QString contact_sheet_text_for_file(const ContactSheetChoices& choices, const QString& image_path,
                                     std::optional<double> time) {
     QStringList parts;
-    if (options.flag(Opt::contact_sheet_caption_var)) {
+    if (choices.caption) {
         parts << QFileInfo(image_path).completeBaseName();
     }
-    if (options.flag(Opt::contact_sheet_timecode_var) && time) {
+    if (choices.timecode && time) {
         parts << seconds_to_hhmmss(*time);
     }
     parts.removeAll(QString());
     return parts.join(QStringLiteral(" | "));
 }
 
-std::vector<ContactSheetItem> build_contact_sheet_items(const OptionStore& options,
+std::vector<ContactSheetItem> build_contact_sheet_items(const ContactSheetChoices& choices,
                                                         const std::vector<ImageRecord>& images) {
     std::vector<ContactSheetItem> items;
     for (const ImageRecord& image : images) {
         items.push_back({image.path, image.seconds,
-                         contact_sheet_text_for_file(options, image.path, image.seconds)});
+                         contact_sheet_text_for_file(choices, image.path, image.seconds)});
     }
     return items;
 }
@@ -160,17 +150,17 @@ std::pair<QString, QString> get_review_output_paths(const QString& folder,
                                                     const QString& base_name) {
     create_output_dir(folder);
     const QDir dir(folder);
-    return {dir.filePath(base_name + QStringLiteral("_contactsheet.jpg")),
-            dir.filePath(base_name + QStringLiteral("_contactsheet.pdf"))};
+    const auto [page, pdf] = contact_sheet_file_names(base_name);
+    return {dir.filePath(page), dir.filePath(pdf)};
 }
 
 QString create_preview_for_contact_sheet(RunControl& control, const std::optional<QString>& ffmpeg,
                                          const QString& image, const QString& preview_path,
                                          int width) {
     create_output_dir(QFileInfo(preview_path).absolutePath());
-    const QString extension = QFileInfo(image).suffix().toLower();
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg") ||
-        extension == QLatin1String("png")) {
+    // Qt reads JPG and PNG at reduced scale, far faster than a child process.
+    const auto format = listed_image_format(QFileInfo(image).suffix());
+    if (format == ImageFormat::jpg || format == ImageFormat::png) {
         const QImage preview =
             read_scaled_to_fit(image, QSize(width, std::max(120, width * 9 / 16)));
         QImageWriter writer(preview_path, "jpeg");
@@ -255,24 +245,51 @@ ContactSheetFiles save_contact_sheet(const QImage& page, const QString& jpeg_pat
     return files;
 }
 
-ContactSheetFiles generate_contact_sheet(const OptionStore& options, RunControl& control,
-                                         const std::optional<QString>& ffmpeg,
-                                         const QString& folder, const QString& base_name,
-                                         const std::vector<ContactSheetItem>& items) {
-    if (items.empty()) {
-        return {};
+namespace {
+
+// A JPEG preview of each item in `previews`, made on every core and named by the item's
+// position. The first failing item in list order fails the sheet, whichever finished first.
+void make_previews(RunControl& control, const std::optional<QString>& ffmpeg,
+                   const std::vector<ContactSheetItem>& items, const QTemporaryDir& previews,
+                   int width) {
+    std::atomic<std::size_t> next{0};
+    std::mutex failures_lock;
+    std::map<std::size_t, QString> failures;
+    const auto work = [&] {
+        for (std::size_t k = next++; k < items.size(); k = next++) {
+            try {
+                create_preview_for_contact_sheet(control, ffmpeg, items[k].path,
+                                                 preview_file(previews, k), width);
+            } catch (const std::exception& error) {
+                std::lock_guard lock(failures_lock);
+                failures[k] = QString::fromUtf8(error.what());
+            }
+            if (control.cancel_requested()) {
+                break;  // only closing the window reaches this control
+            }
+        }
+    };
+    const auto workers =
+        std::min<std::size_t>(items.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i) {
+        threads.emplace_back(work);
     }
-    // Text needs the fonts of a graphical application (offscreen will do); without one, Qt
-    // would end the program at the first font.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-        throw PipelineError(QStringLiteral(
-            "The image library is not available: no graphical application to draw text with"));
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
     }
-    const int width = get_contact_sheet_target_width(options);
-    const bool labelled = options.flag(Opt::contact_sheet_caption_var) ||
-                          options.flag(Opt::contact_sheet_timecode_var);
-    const ContactSheetLayout layout =
-        contact_sheet_layout(static_cast<int>(items.size()), width, labelled);
+    if (!failures.empty()) {
+        throw PipelineError(failures.begin()->second);
+    }
+    if (control.cancel_requested()) {
+        throw PipelineError(QStringLiteral("Stopped"));
+    }
+}
+
+// The page: the title, each item's preview in its cell with its label, the credit.
+QImage paint_page(const ContactSheetLayout& layout, const QString& base_name,
+                  const std::vector<ContactSheetItem>& items, const QTemporaryDir& previews) {
     QImage page(layout.width, layout.height, QImage::Format_RGB32);
     if (page.isNull()) {
         throw PipelineError(
@@ -293,56 +310,10 @@ ContactSheetFiles generate_contact_sheet(const OptionStore& options, RunControl&
     };
     text_at(layout.margin, layout.margin / 2, base_name + QStringLiteral(" contact sheet"));
 
-    // Removed with everything in it when this function is left, also by an error.
-    const QTemporaryDir previews(
-        QDir(QDir::tempPath()).filePath(QStringLiteral("vistrel_contactsheet_XXXXXX")));
-    if (!previews.isValid()) {
-        throw PipelineError(previews.errorString());
-    }
-    const auto preview_path = [&previews](std::size_t k) {
-        return previews.filePath(
-            QStringLiteral("preview_%1.jpg").arg(k + 1, 5, 10, QLatin1Char('0')));
-    };
-    // Previews on every core; the page is composed in order afterwards. The first failing item
-    // in list order fails the sheet, whichever finished first.
-    std::atomic<std::size_t> next{0};
-    std::mutex failures_lock;
-    std::map<std::size_t, QString> failures;
-    const auto make_previews = [&] {
-        for (std::size_t k = next++; k < items.size(); k = next++) {
-            try {
-                create_preview_for_contact_sheet(control, ffmpeg, items[k].path, preview_path(k),
-                                                 layout.thumb_width);
-            } catch (const std::exception& error) {
-                std::lock_guard lock(failures_lock);
-                failures[k] = QString::fromUtf8(error.what());
-            }
-            if (control.cancel_requested()) {
-                break;  // only closing the window reaches this control
-            }
-        }
-    };
-    const auto workers =
-        std::min<std::size_t>(items.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < workers; ++i) {
-        threads.emplace_back(make_previews);
-    }
-    make_previews();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    if (!failures.empty()) {
-        throw PipelineError(failures.begin()->second);
-    }
-    if (control.cancel_requested()) {
-        throw PipelineError(QStringLiteral("Stopped"));
-    }
-
     const QSize box(layout.thumb_width, layout.thumb_height);
     for (std::size_t k = 0; k < items.size(); ++k) {
         const QPoint at = layout.cell(static_cast<int>(k));
-        const QImage thumb = read_scaled_to_fit(preview_path(k), box);
+        const QImage thumb = read_scaled_to_fit(preview_file(previews, k), box);
         painter.fillRect(QRect(at, box), LETTERBOX_COLOUR);
         painter.drawImage(
             at + QPoint((box.width() - thumb.width()) / 2, (box.height() - thumb.height()) / 2),
@@ -362,9 +333,36 @@ ContactSheetFiles generate_contact_sheet(const OptionStore& options, RunControl&
     text_at(layout.margin, layout.credit_y(),
             QStringLiteral("Generated by Vistrel by %1 - %2").arg(APP_MAKER, APP_STUDIO));
     painter.end();
+    return page;
+}
 
+}  // namespace
+
+ContactSheetFiles generate_contact_sheet(const ContactSheetChoices& choices, RunControl& control,
+                                         const std::optional<QString>& ffmpeg,
+                                         const QString& folder, const QString& base_name,
+                                         const std::vector<ContactSheetItem>& items) {
+    if (items.empty()) {
+        return {};
+    }
+    // Text needs the fonts of a graphical application (offscreen will do); without one, Qt
+    // would end the program at the first font.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw PipelineError(QStringLiteral(
+            "The image library is not available: no graphical application to draw text with"));
+    }
+    const ContactSheetLayout layout =
+        contact_sheet_layout(static_cast<int>(items.size()), choices.width, choices.labelled());
+    // Removed with everything in it when this function is left, also by an error.
+    const QTemporaryDir previews(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("vistrel_contactsheet_XXXXXX")));
+    if (!previews.isValid()) {
+        throw PipelineError(previews.errorString());
+    }
+    make_previews(control, ffmpeg, items, previews, layout.thumb_width);
+    const QImage page = paint_page(layout, base_name, items, previews);
     const auto [jpeg_path, pdf_path] = get_review_output_paths(folder, base_name);
-    return save_contact_sheet(page, jpeg_path, pdf_path, options.flag(Opt::contact_sheet_pdf_var));
+    return save_contact_sheet(page, jpeg_path, pdf_path, choices.pdf);
 }
 
 }  // namespace vistrel

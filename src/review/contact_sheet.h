@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/options.h"
+#include "core/choices.h"
 #include "core/run_control.h"
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 
 namespace vistrel {
 
@@ -23,15 +23,12 @@ struct ContactSheetItem {
     bool operator==(const ContactSheetItem&) const = default;
 };
 
-// The page width for the size preset: small 1600, medium 2400, large 3600, custom 1200..8000.
-int get_contact_sheet_target_width(const OptionStore& options);
-
 // "{file name without extension} | {HH:MM:SS.mmm}", each part by its option; may be empty.
-QString contact_sheet_text_for_file(const OptionStore& options, const QString& image_path,
+QString contact_sheet_text_for_file(const ContactSheetChoices& choices, const QString& image_path,
                                     std::optional<double> time);
 
 // One item per final image, in order, with the time its name was made from.
-std::vector<ContactSheetItem> build_contact_sheet_items(const OptionStore& options,
+std::vector<ContactSheetItem> build_contact_sheet_items(const ContactSheetChoices& choices,
                                                         const std::vector<ImageRecord>& images);
 
 // The page's arithmetic for `count` items on a page `width` wide.
@@ -84,7 +81,7 @@ ContactSheetFiles save_contact_sheet(const QImage& page, const QString& jpeg_pat
 // Composes and writes the page for `items` (at least one). Cancel does not stop it; closing the
 // window (`RunControl::request_exit`) stops a preview's FFmpeg at once. The previews' temporary
 // folder is removed on every path. Throws PipelineError on any failure but the PDF's.
-ContactSheetFiles generate_contact_sheet(const OptionStore& options, RunControl& control,
+ContactSheetFiles generate_contact_sheet(const ContactSheetChoices& choices, RunControl& control,
                                          const std::optional<QString>& ffmpeg,
                                          const QString& folder, const QString& base_name,
                                          const std::vector<ContactSheetItem>& items);

@@ -12,10 +12,6 @@
 
 namespace vistrel {
 
-QString manifest_file_name(const QString& base_name) {
-    return base_name + QStringLiteral("_manifest.csv");
-}
-
 QByteArray manifest_text(const std::vector<ImageRecord>& images) {
     // RFC 4180: fields with a comma, a quote or a line end are quoted, quotes doubled.
     const auto field = [](const QString& value) {

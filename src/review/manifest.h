@@ -6,12 +6,10 @@
 #include <QString>
 #include <vector>
 
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 
 namespace vistrel {
 
-// "{base name}_manifest.csv".
-QString manifest_file_name(const QString& base_name);
 // The manifest's text: a header, then per image its file name, seconds, timecode
 // (HH:MM:SS.mmm) and frame number, as CSV with CRLF line ends.
 QByteArray manifest_text(const std::vector<ImageRecord>& images);

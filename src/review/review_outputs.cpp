@@ -10,8 +10,7 @@
 namespace vistrel {
 
 ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs) {
-    const OptionStore& options = context.options;
-    if (!options.flag(Opt::generate_contact_sheet_var)) {
+    if (!inputs.contact_sheet.wanted) {
         return {};
     }
     if (inputs.images.empty()) {
@@ -23,8 +22,8 @@ ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const Rev
     ExitFollowingControl previews(context.run_control);
     try {
         const ContactSheetFiles files = generate_contact_sheet(
-            options, previews.control(), context.ffmpeg_path, inputs.sheet_dir, inputs.base_name,
-            build_contact_sheet_items(options, inputs.images));
+            inputs.contact_sheet, previews.control(), context.ffmpeg_path, inputs.sheet_dir,
+            inputs.base_name, build_contact_sheet_items(inputs.contact_sheet, inputs.images));
         const QString suffix = files.pdf ? QStringLiteral(" with PDF") : QString();
         post_status(context.events, inputs.file_name +
                                         QStringLiteral(": contact sheet saved in destination "
@@ -47,8 +46,7 @@ ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const Rev
 
 std::optional<QString> maybe_generate_review_video(const EngineContext& context,
                                                    const ReviewInputs& inputs) {
-    const OptionStore& options = context.options;
-    if (!options.flag(Opt::generate_review_video_var)) {
+    if (!inputs.review_video.wanted) {
         return std::nullopt;
     }
     if (inputs.images.empty()) {
@@ -64,8 +62,8 @@ std::optional<QString> maybe_generate_review_video(const EngineContext& context,
     }
     try {
         const QString output = generate_review_video(
-            options, context.events, encoder.control(), context.ffmpeg_path, context.ffmpeg_runtime,
-            inputs.video_path, inputs.base_name, images, context.app_dir);
+            inputs.review_video, context.events, encoder.control(), context.ffmpeg_path,
+            context.ffmpeg_runtime, inputs.video_path, inputs.base_name, images, context.app_dir);
         post_status(
             context.events,
             inputs.file_name + QStringLiteral(": review video created next to source video"));

@@ -6,8 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/choices.h"
 #include "extract/engine_context.h"
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 
 namespace vistrel {
 
@@ -17,6 +18,8 @@ struct ReviewInputs {
     std::vector<ImageRecord> images;  // the final images with their times, sorted by name
     QString file_name;
     QString sheet_dir;  // where the contact sheet goes, decided with the images' folder
+    ContactSheetChoices contact_sheet = {};
+    ReviewVideoChoices review_video = {};
 };
 
 // The outputs beside a video's images that it got, for the batch's report.
@@ -29,7 +32,7 @@ struct ReviewFiles {
     bool operator==(const ReviewFiles&) const = default;
 };
 
-// Each does nothing unless its option is on, and reports its own failures (a status line and a
+// Each does nothing unless its choices want it, and reports its own failures (a status line and a
 // log line); neither fails the video. Each gives what it wrote.
 ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs);
 std::optional<QString> maybe_generate_review_video(const EngineContext& context,

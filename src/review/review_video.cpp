@@ -12,6 +12,7 @@
 #include "core/ffmpeg_job.h"
 #include "core/number_text.h"
 #include "core/platform.h"
+#include "extract/output_names.h"
 
 namespace vistrel {
 
@@ -31,12 +32,11 @@ QString face_crop_x_text(QSize size, double face_centre_x) {
     return QString::number(crop_x, 'f', 2);
 }
 
-std::pair<QString, QString> build_vertical_review_filter(const OptionStore& options,
-                                                         EngineEvents& events,
+std::pair<QString, QString> build_vertical_review_filter(CropMode crop, EngineEvents& events,
                                                          const QStringList& images,
                                                          const FaceDetector& detect) {
-    const std::pair<QString, QString> centre{CENTRE_CROP, QStringLiteral("vertical_centercrop")};
-    if (review_crop_mode(options) != CropMode::face_detect) {
+    const std::pair<QString, QString> centre{CENTRE_CROP, review_video_label(std::nullopt, false)};
+    if (crop != CropMode::face_detect) {
         return centre;
     }
     if (!opencv_available()) {
@@ -57,7 +57,7 @@ std::pair<QString, QString> build_vertical_review_filter(const OptionStore& opti
     return {QStringLiteral("scale=1080:1920:force_original_aspect_ratio=increase,crop=1080:1920:"
                            "%1:0")
                 .arg(face_crop_x_text(*size, *face_x)),
-            QStringLiteral("vertical_facecrop")};
+            review_video_label(std::nullopt, true)};
 }
 
 QByteArray review_concat_list(const QStringList& images, int fps) {
@@ -89,14 +89,14 @@ QByteArray review_concat_list(const QStringList& images, int fps) {
     return list;
 }
 
-QString generate_review_video(const OptionStore& options, EngineEvents& events, RunControl& control,
-                              const std::optional<QString>& ffmpeg,
+QString generate_review_video(const ReviewVideoChoices& choices, EngineEvents& events,
+                              RunControl& control, const std::optional<QString>& ffmpeg,
                               const std::optional<FFmpegRuntime>& runtime,
                               const QString& video_path, const QString& base_name,
                               const QStringList& images, const QString& app_dir) {
-    const int fps = review_fps(options);
-    const std::optional<int> width = review_width(options);
-    if (!width && review_crop_mode(options) == CropMode::face_detect) {
+    const int fps = choices.fps;
+    const std::optional<int> width = choices.width;
+    if (!width && choices.crop == CropMode::face_detect) {
         if (const auto cascade = get_haar_cascade_path(app_dir)) {
             post_log(
                 events,
@@ -104,16 +104,15 @@ QString generate_review_video(const OptionStore& options, EngineEvents& events, 
         }
     }
     const auto [filter, label] =
-        width ? std::pair(QStringLiteral("scale=%1:-2").arg(*width),
-                          QStringLiteral("%1px").arg(*width))
-              : build_vertical_review_filter(options, events, images,
-                                             [&app_dir](const QString& image) {
-                                                 return detect_faces_in_image(image, app_dir);
-                                             });
+        width
+            ? std::pair(QStringLiteral("scale=%1:-2").arg(*width), review_video_label(width, false))
+            : build_vertical_review_filter(choices.crop, events, images,
+                                           [&app_dir](const QString& image) {
+                                               return detect_faces_in_image(image, app_dir);
+                                           });
     const QDir folder = QFileInfo(video_path).absoluteDir();
-    const QString output = folder.filePath(
-        QStringLiteral("%1_review_h265_%2_%3fps.mp4").arg(base_name, label, QString::number(fps)));
-    const QString list_path = folder.filePath(QStringLiteral(".%1_concat.txt").arg(base_name));
+    const QString output = folder.filePath(review_video_file_name(base_name, label, fps));
+    const QString list_path = folder.filePath(review_list_file_name(base_name));
 
     const QByteArray list = review_concat_list(images, fps);
     {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/choices.h"
 #include "core/engine_events.h"
-#include "core/options.h"
 #include "core/run_control.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 #include "review/face_detection.h"
@@ -23,8 +23,7 @@ QString face_crop_x_text(QSize size, double face_centre_x);
 
 // The vertical frame's filter and width label: the centre crop, or in "face detect" mode the
 // window around the faces `detect` finds (falling back to the centre with a log line).
-std::pair<QString, QString> build_vertical_review_filter(const OptionStore& options,
-                                                         EngineEvents& events,
+std::pair<QString, QString> build_vertical_review_filter(CropMode crop, EngineEvents& events,
                                                          const QStringList& images,
                                                          const FaceDetector& detect);
 
@@ -36,8 +35,8 @@ QByteArray review_concat_list(const QStringList& images, int fps);
 // order under `control`: closing the window stops one at once and removes its partial output.
 // Throws PipelineError ("All H.265 encoders failed." and a line per encoder, or the system's
 // words) with nothing left behind.
-QString generate_review_video(const OptionStore& options, EngineEvents& events, RunControl& control,
-                              const std::optional<QString>& ffmpeg,
+QString generate_review_video(const ReviewVideoChoices& choices, EngineEvents& events,
+                              RunControl& control, const std::optional<QString>& ffmpeg,
                               const std::optional<FFmpegRuntime>& runtime,
                               const QString& video_path, const QString& base_name,
                               const QStringList& images, const QString& app_dir);

@@ -40,7 +40,7 @@ class Corrections : public testing::EngineFixture {
         for (const ImageRecord& record : result.records) {
             images.emplace_back(record.path);
         }
-        QDir(result.naming.output_dir).removeRecursively();
+        QDir(result.output.output_dir).removeRecursively();
         return {images, logged()};
     }
 };

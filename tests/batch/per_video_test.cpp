@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "core/errors.h"
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 #include "support/engine_fixture.h"
 #include "support/event_printers.h"
 #include "support/qt_printers.h"
@@ -117,8 +117,8 @@ TEST_F(PerVideo, CancelDuringTheGpuAttemptSkipsTheCpuRun) {
     control.request_cancel();
     BatchOutputNames names;
     EXPECT_EQ(
-        run_one_video(context, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1, names).images,
-        -1);
+        run_one_video(context, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1, names).end,
+        VideoEnd::cancelled);
     QStringList extraction_calls;
     for (const QString& call : testing::scripted_calls(tool_dir.path())) {
         if (call.contains("-i ")) {
@@ -205,10 +205,10 @@ TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
         control.request_cancel();
     });
     BatchOutputNames names;
-    const int count = run_one_video(context, video, {0.04, 92, {}, {}}, 1, 1, names).images;
+    const VideoResult result = run_one_video(context, video, {0.04, 92, {}, {}}, 1, 1, names);
     returned = true;
     window_thread.join();
-    EXPECT_EQ(count, -1);
+    EXPECT_EQ(result.end, VideoEnd::cancelled);
     EXPECT_FALSE(QFileInfo::exists(folder)) << "made by this run and left empty";
 }
 

@@ -2,30 +2,64 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <vector>
+
 #include "core/video_paths.h"
 
 namespace vistrel {
 namespace {
 
-// Every value each list offers reads as the typed value at its place, so the enumerations and
-// the table cannot drift apart.
-TEST(Choices, EachOfTheTablesValuesReadsAsItsOwnValue) {
+// Each enumeration and its option's list hold the same choices, both ways: every text the list
+// offers reads as the value it names, and every value has a text of its own that the list
+// offers, so an enumeration and the window's lists cannot drift apart.
+TEST(Choices, EachListedTextAndEachValueMakeTheRoundTrip) {
     OptionStore options;
-    const auto each = [&](Opt id, auto read) {
-        const QStringList choices = option_choices(id);
-        for (qsizetype i = 0; i < choices.size(); ++i) {
-            options.set_text(id, choices[i]);
-            EXPECT_EQ(static_cast<qsizetype>(read()), i) << choices[i].toStdString();
+    const auto round_trip = [&](Opt id, auto read, auto values) {
+        const QStringList listed = option_choices(id);
+        EXPECT_EQ(listed.size(), static_cast<qsizetype>(values.size()));
+        EXPECT_EQ(listed.size(), QSet<QString>(listed.begin(), listed.end()).size());
+        for (const QString& text : listed) {
+            options.set_text(id, text);
+            EXPECT_EQ(choice_text(read()), text);
+        }
+        for (const auto value : values) {
+            EXPECT_TRUE(listed.contains(choice_text(value))) << static_cast<int>(value);
         }
     };
-    each(Opt::extract_mode_var, [&] { return extract_mode(options); });
-    each(Opt::scene_threshold_var, [&] { return scene_sensitivity(options); });
-    each(Opt::output_format_var, [&] { return image_format(options); });
-    each(Opt::contact_sheet_size_var, [&] { return contact_sheet_size(options); });
-    each(Opt::review_video_crop_mode_var, [&] { return review_crop_mode(options); });
+    using M = ExtractMode;
+    using S = SceneSensitivity;
+    using F = ImageFormat;
+    using Z = SheetSize;
+    using C = CropMode;
+    round_trip(
+        Opt::extract_mode_var, [&] { return extract_mode(options); },
+        std::vector{M::interval, M::every_frame, M::scene_cut});
+    round_trip(
+        Opt::scene_threshold_var, [&] { return scene_sensitivity(options); },
+        std::vector{S::low, S::medium, S::high, S::very_high});
+    round_trip(
+        Opt::output_format_var, [&] { return image_format(options); },
+        std::vector{F::jpg, F::png, F::exr, F::dpx});
+    round_trip(
+        Opt::contact_sheet_size_var, [&] { return contact_sheet_size(options); },
+        std::vector{Z::small, Z::medium, Z::large, Z::custom});
+    round_trip(
+        Opt::review_video_crop_mode_var, [&] { return review_crop_mode(options); },
+        std::vector{C::center, C::face_detect});
+    EXPECT_EQ(choice_text(F::other), "");
     for (const QString& format : option_choices(Opt::output_format_var)) {
         options.set_text(Opt::output_format_var, format);
         EXPECT_EQ(image_extension(options), format);
+    }
+    // The lists of numbers hold only numbers, their defaults among them.
+    for (const Opt id : {Opt::review_video_fps_var, Opt::review_video_width_var}) {
+        options.set_text(id, QString::fromUtf8(option_row(id).default_text.data()));
+        EXPECT_TRUE(option_choices(id).contains(options.text(id)));
+    }
+    for (const QString& fps : option_choices(Opt::review_video_fps_var)) {
+        options.set_text(Opt::review_video_fps_var, fps);
+        EXPECT_EQ(QString::number(review_fps(options)), fps);
     }
 }
 

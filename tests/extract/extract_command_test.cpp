@@ -33,10 +33,9 @@ class ExtractCommand : public testing::EngineFixture {
                                   std::optional<double> out_sec = std::nullopt,
                                   std::optional<double> fps = std::nullopt) {
         BatchOutputNames names;
-        VideoPlan plan{
-            video(name), names.assign(options, video(name)), interval, quality, in_sec, out_sec,
-            fps};
-        read_plan_choices(plan, options);
+        const VideoPlan plan =
+            make_video_plan(read_plan_choices(options), {interval, quality, in_sec, out_sec},
+                            video(name), {std::nullopt, fps}, names.assign(options, video(name)));
         return build_ffmpeg_extract_command(context, plan, gpu);
     }
 
@@ -177,21 +176,18 @@ TEST_F(ExtractCommand, ModesAndFormats) {
 }
 
 TEST_F(ExtractCommand, CorrectionsAndTheSeekLeadReachEveryModeAndRoad) {
-    const SourceFilters corrections{"bwdif=mode=send_frame:parity=auto:deint=all,",
-                                    ",scale=1024:576,setsar=1"};
+    // Interlaced with wide pixels, in an MP4 whose keyframes are shown 0.2 s after decoding.
+    VideoMetadata metadata{std::nullopt, 25.0, 720, 576, "bt709", "tt", "64:45"};
+    metadata.keyframes = {"mov,mp4,m4a,3gp,3g2,mj2", {0.0}, {0.0}, 0.0, 0.2};
+    const SourceFilters corrections = plan_source_corrections(metadata, std::nullopt).filters;
+    ASSERT_EQ(corrections.before_picking, "bwdif=mode=send_frame:parity=auto:deint=all,");
+    ASSERT_EQ(corrections.after_picking, ",scale=1024:576,setsar=1");
     const auto filter_of = [&](const QString& mode, bool gpu, long long first_image) {
         options.set_text(Opt::extract_mode_var, mode);
         BatchOutputNames names;
-        VideoPlan plan{video("clip.mp4"),
-                       names.assign(options, video("clip.mp4")),
-                       2.0,
-                       92,
-                       10.0,
-                       std::nullopt,
-                       25.0};
-        read_plan_choices(plan, options);
-        plan.corrections = corrections;
-        plan.seek_lead = 0.2;
+        const VideoPlan plan =
+            make_video_plan(read_plan_choices(options), {2.0, 92, 10.0, std::nullopt},
+                            video("clip.mp4"), metadata, names.assign(options, video("clip.mp4")));
         const QStringList args =
             build_ffmpeg_extract_command(context, plan, gpu, {first_image}).arguments();
         EXPECT_EQ(args.contains("-hwaccel"), gpu);

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/errors.h"
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "support/engine_fixture.h"
 #include "support/event_printers.h"
@@ -32,11 +32,12 @@ class Runner : public testing::EngineFixture {
     VideoPlan plan_for(const QString& video, std::optional<double> interval,
                        std::optional<double> in_sec = std::nullopt,
                        std::optional<double> out_sec = std::nullopt,
-                       std::optional<double> fps = std::nullopt) {
+                       const VideoMetadata& metadata = {}, ProgressSlice slice = {}) {
         BatchOutputNames names;
-        VideoPlan plan{video, names.assign(options, video), interval, 92, in_sec, out_sec, fps};
-        read_plan_choices(plan, options);
-        create_output_dir(plan.naming.output_dir);
+        const VideoPlan plan =
+            make_video_plan(read_plan_choices(options), {interval, 92, in_sec, out_sec}, video,
+                            metadata, names.assign(options, video), slice);
+        create_output_dir(plan.output.output_dir);
         return plan;
     }
 
@@ -49,8 +50,7 @@ class Runner : public testing::EngineFixture {
                                      std::optional<double> in_sec = std::nullopt,
                                      std::optional<double> out_sec = std::nullopt) {
         const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video);
-        VideoPlan plan = plan_for(video, interval, in_sec, out_sec, metadata.fps);
-        plan.duration = metadata.duration;
+        const VideoPlan plan = plan_for(video, interval, in_sec, out_sec, metadata);
         const RunResult ran = run(plan);
         EXPECT_EQ(ran.exit_code, 0) << ran.error_tail.join('\n').toStdString();
         last_times = ran.selected_times;
@@ -286,8 +286,8 @@ TEST_F(Runner, PercentSignsAndStaleTemporaryImages) {
 }
 
 TEST_F(Runner, FailuresReturnTheCodeAndTheLastLines) {
-    VideoPlan missing = plan_for(dir.filePath("missing.mp4"), 5.0);
-    missing.duration = 10.0;
+    const VideoPlan missing =
+        plan_for(dir.filePath("missing.mp4"), 5.0, {}, {}, {10.0, std::nullopt});
     const RunResult failed = run(missing);
     EXPECT_NE(failed.exit_code, 0);
     EXPECT_TRUE(failed.error_tail.join('\n').contains("missing.mp4"))
@@ -313,11 +313,9 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
         "tail without line end";
     context.ffmpeg_path =
         testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, stderr_text, 0}}});
-    VideoPlan plan = plan_for(dir.filePath("Holiday.mp4"), 5.0);
-    plan.mode = ExtractMode::scene_cut;  // a mode whose frames carry their times
-    plan.duration = 60.0;
-    plan.slice = {2, 4};
-    const RunResult ran = run(plan);
+    options.set_text(Opt::extract_mode_var, "scene cut detector");  // frames carry their times
+    const RunResult ran =
+        run(plan_for(dir.filePath("Holiday.mp4"), 5.0, {}, {}, {60.0, std::nullopt}, {2, 4}));
     EXPECT_EQ(ran.exit_code, 0);
     EXPECT_EQ(ran.selected_times, (std::vector<double>{-0.04, 4.2}));
     // The failure text's lines leave out the running account: progress and showinfo lines.
@@ -333,10 +331,8 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
                                  ProgressEvent{50.0, "Holiday.mp4: 00:01:00.000 / 00:01:00.000"}}));
 
     // Without a duration nothing is posted; without collecting, no shot times.
-    plan.mode = ExtractMode::interval;
-    plan.duration = std::nullopt;
-    plan.slice = {};
-    const RunResult quiet = run(plan);
+    options.set_text(Opt::extract_mode_var, "interval");
+    const RunResult quiet = run(plan_for(dir.filePath("Holiday.mp4"), 5.0));
     EXPECT_TRUE(quiet.selected_times.empty());
     EXPECT_TRUE(events.take_all().empty());
 }
@@ -365,9 +361,8 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
         }
         control.request_cancel();
     });
-    VideoPlan endless{"endless", {"endless", dir.path(), false, {}}, 1.0, 92, {}, {}, {}};
-    endless.duration = 3600.0;
-    endless.slice = {2, 4};
+    const VideoPlan endless =
+        plan_for(dir.filePath("endless"), 1.0, {}, {}, {3600.0, std::nullopt}, {2, 4});
     const RunResult ran = run_ffmpeg_once(context, endless, endless_command());
     returned = true;
     window_thread.join();
@@ -384,8 +379,8 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
 
     // Cancel pressed before the child even started: the run still ends.
     clock.restart();
-    endless.duration = std::nullopt;
-    const RunResult late = run_ffmpeg_once(context, endless, endless_command());
+    const RunResult late =
+        run_ffmpeg_once(context, plan_for(dir.filePath("endless"), 1.0), endless_command());
     EXPECT_NE(late.exit_code, 0);
     EXPECT_LT(clock.elapsed(), 60'000);
     EXPECT_TRUE(events.take_all().empty());

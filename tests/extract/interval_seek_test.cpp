@@ -11,7 +11,7 @@
 #include <map>
 #include <thread>
 
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "support/engine_fixture.h"
 #include "support/qt_printers.h"
@@ -59,15 +59,10 @@ class IntervalSeek : public testing::EngineFixture {
                        std::optional<double> in_sec, std::optional<double> out_sec) {
         const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video, 60);
         EXPECT_TRUE(metadata.fps && metadata.duration);
-        OutputNaming naming{"clip", dir.filePath(folder), false, {}};
-        create_output_dir(naming.output_dir);
-        duration = metadata.duration.value_or(0);
-        VideoPlan plan{video, naming, interval, 92, in_sec, out_sec, metadata.fps};
-        read_plan_choices(plan, options);
-        plan.duration = metadata.duration;
-        // As a batch sets it: how far before its frames a seek must aim.
-        plan.seek_lead = seek_lead(metadata.keyframes, metadata.fps.value_or(0));
-        return plan;
+        const VideoOutput output{"clip", dir.filePath(folder), false, {}};
+        create_output_dir(output.output_dir);
+        return make_video_plan(read_plan_choices(options), {interval, 92, in_sec, out_sec}, video,
+                               metadata, output);
     }
 
     // The images of the full decode, by temporary name.
@@ -117,14 +112,11 @@ class IntervalSeek : public testing::EngineFixture {
             run_ffmpeg_once(context, whole, build_ffmpeg_extract_command(context, whole, false));
         EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
         const VideoPlan sought = plan_for(video, seek, interval, in_sec, out_sec);
-        const bool on_grid = packets_on_frame_grid(keyframes_of(video), *sought.fps);
-        const RunResult seeking =
-            run_interval_by_seeking(context, sought, false, duration, on_grid);
+        const RunResult seeking = run_interval_by_seeking(context, sought, false);
         EXPECT_EQ(seeking.exit_code, 0) << seeking.error_tail.join('\n').toStdString();
         return {files_in(full), files_in(seek)};
     }
 
-    double duration = 0;
     int runs = 0;
 };
 
@@ -264,8 +256,7 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     const QString video = counter("long.mp4", "25", 60, 25);
     const VideoPlan plan = plan_for(video, "out", 0.25, {}, {});
     RunResult result;
-    std::thread road(
-        [&] { result = run_interval_by_seeking(context, plan, false, duration, true); });
+    std::thread road([&] { result = run_interval_by_seeking(context, plan, false); });
     // Cancel once the first image is written.
     bool first_image = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -280,7 +271,7 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     control.request_cancel();
     road.join();
     ASSERT_TRUE(first_image);
-    EXPECT_TRUE(QDir(plan.naming.output_dir).isEmpty());
+    EXPECT_TRUE(QDir(plan.output.output_dir).isEmpty());
 }
 
 }  // namespace

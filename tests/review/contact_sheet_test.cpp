@@ -90,7 +90,8 @@ TEST(ContactSheetOptions, WidthPresetsAndLabels) {
     for (const auto& c : labels) {
         options.set_flag(Opt::contact_sheet_caption_var, c.caption);
         options.set_flag(Opt::contact_sheet_timecode_var, c.timecode);
-        EXPECT_EQ(contact_sheet_text_for_file(options, image, c.time), c.label);
+        EXPECT_EQ(contact_sheet_text_for_file(contact_sheet_choices(options), image, c.time),
+                  c.label);
     }
 }
 
@@ -123,8 +124,8 @@ TEST_F(ContactSheet, ARealSheetFromJpgPngAndExrImagesWithItsPdf) {
         {image("portrait.JPG", "360x640"), 15, ""},
     };
     const QString out = dir.filePath("sheets");
-    const ContactSheetFiles files =
-        generate_contact_sheet(options, control, testing::ffmpeg9_wrapper(), out, "clip", items);
+    const ContactSheetFiles files = generate_contact_sheet(
+        contact_sheet_choices(options), control, testing::ffmpeg9_wrapper(), out, "clip", items);
     EXPECT_EQ(files.page, QDir(out).filePath("clip_contactsheet.jpg"));
     ASSERT_TRUE(files.pdf.has_value());
 
@@ -171,7 +172,8 @@ TEST_F(SheetOutput, GoesWhereTheVideosImagesWereSentThoughTheOptionChangedSince)
     options.set_flag(Opt::generate_contact_sheet_var, true);
     options.set_flag(Opt::global_output_var, false);
     const ReviewInputs inputs{
-        dir.filePath("videos/clip.mp4"), "clip", {{image, 0, 0}}, "clip.mp4", global};
+        dir.filePath("videos/clip.mp4"), "clip", {{image, 0, 0}}, "clip.mp4", global,
+        contact_sheet_choices(options)};
     const ReviewFiles files = maybe_generate_contact_sheet(context, inputs);
     EXPECT_EQ(files.contact_sheet, QDir(global).filePath("clip_contactsheet.jpg"));
     EXPECT_TRUE(QFileInfo::exists(QDir(global).filePath("clip_contactsheet.jpg")));
@@ -208,9 +210,10 @@ TEST_F(ContactSheet, AFailureLeavesNoPageAndNoTemporaryFolder) {
     broken.close();
     const std::vector<ContactSheetItem> items = {{image("good.png", "320x180"), 0, "good"},
                                                  {broken.fileName(), 1, "broken"}};
-    EXPECT_THROW(generate_contact_sheet(options, control, testing::ffmpeg9_wrapper(),
-                                        dir.filePath("out"), "clip", items),
-                 PipelineError);
+    EXPECT_THROW(
+        generate_contact_sheet(contact_sheet_choices(options), control, testing::ffmpeg9_wrapper(),
+                               dir.filePath("out"), "clip", items),
+        PipelineError);
     EXPECT_TRUE(QDir(temp.path()).isEmpty()) << "no vistrel_contactsheet_ folder is left";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/clip_contactsheet.jpg")));
 
@@ -219,8 +222,8 @@ TEST_F(ContactSheet, AFailureLeavesNoPageAndNoTemporaryFolder) {
     ASSERT_TRUE(fake_exr.open(QIODevice::WriteOnly));
     fake_exr.close();
     try {
-        generate_contact_sheet(options, control, testing::ffmpeg9_wrapper(), dir.filePath("out"),
-                               "clip", {{fake_exr.fileName(), 0, ""}});
+        generate_contact_sheet(contact_sheet_choices(options), control, testing::ffmpeg9_wrapper(),
+                               dir.filePath("out"), "clip", {{fake_exr.fileName(), 0, ""}});
         FAIL();
     } catch (const PipelineError& error) {
         EXPECT_TRUE(error.message().contains("fake.exr")) << error.what();
@@ -239,9 +242,10 @@ TEST_F(ContactSheet, ClosingTheWindowStopsAPreviewCancelDoesNot) {
     // An FFmpeg that hangs on a preview: only closing the window ends it.
     const QString hanging = testing::make_hanging_tool(dir.path(), "ffmpeg9");
     std::thread window_thread([&batch] { batch.request_exit(); });
-    EXPECT_THROW(generate_contact_sheet(options, previews, hanging, dir.filePath("out"), "clip",
-                                        {{image("x.exr", "64x36"), 0, ""}}),
-                 PipelineError);
+    EXPECT_THROW(
+        generate_contact_sheet(contact_sheet_choices(options), previews, hanging,
+                               dir.filePath("out"), "clip", {{image("x.exr", "64x36"), 0, ""}}),
+        PipelineError);
     window_thread.join();
     EXPECT_TRUE(previews.cancel_requested());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/clip_contactsheet.jpg")));

@@ -138,8 +138,8 @@ TEST(FaceDetection, AVerticalReviewVideoFollowsAFaceOffCentre) {
     options.set_text(Opt::review_video_width_var, "vertical 1080x1920 autocrop");
     options.set_text(Opt::review_video_crop_mode_var, "face detect");
     EngineEventQueue events;
-    const auto [filter, label] =
-        build_vertical_review_filter(options, events, images, [](const QString& image) {
+    const auto [filter, label] = build_vertical_review_filter(
+        review_crop_mode(options), events, images, [](const QString& image) {
             return detect_faces_in_image(image, QCoreApplication::applicationDirPath());
         });
     EXPECT_EQ(label, "vertical_facecrop");
@@ -149,7 +149,7 @@ TEST(FaceDetection, AVerticalReviewVideoFollowsAFaceOffCentre) {
 
     RunControl control;
     const QString video = generate_review_video(
-        options, events, control, testing::ffmpeg9_wrapper(),
+        review_video_choices(options), events, control, testing::ffmpeg9_wrapper(),
         FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}}, dir.filePath("clip.mp4"), "clip", images,
         QCoreApplication::applicationDirPath());
     EXPECT_EQ(video, dir.filePath("clip_review_h265_vertical_facecrop_8fps.mp4"));

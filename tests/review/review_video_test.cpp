@@ -72,9 +72,9 @@ TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
     const auto runtime = probe_runtime(testing::ffmpeg9_wrapper());
     const QString video = dir.filePath("clip.mp4");
     const QStringList stills = images(3);
-    const QString landscape =
-        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(), runtime, video,
-                              "clip", stills, dir.path());
+    const QString landscape = generate_review_video(review_video_choices(options), events, control,
+                                                    testing::ffmpeg9_wrapper(), runtime, video,
+                                                    "clip", stills, dir.path());
     EXPECT_EQ(landscape, dir.filePath("clip_review_h265_1280px_8fps.mp4"));
     EXPECT_EQ(probe(landscape), "hevc,1280,720");
     EXPECT_TRUE(said().contains("Review encoder selected: libx265"));
@@ -83,9 +83,9 @@ TEST_F(ReviewVideo, HardwareEncodersFailHereAndLibx265MakesTheVideo) {
     options.set_text(Opt::review_video_width_var, "vertical 1080x1920 autocrop");
     options.set_text(Opt::review_video_crop_mode_var, "face detect");
     options.set_text(Opt::review_video_fps_var, "24");
-    const QString vertical =
-        generate_review_video(options, events, control, testing::ffmpeg9_wrapper(), runtime, video,
-                              "clip", stills, dir.path());
+    const QString vertical = generate_review_video(review_video_choices(options), events, control,
+                                                   testing::ffmpeg9_wrapper(), runtime, video,
+                                                   "clip", stills, dir.path());
     EXPECT_EQ(vertical, dir.filePath("clip_review_h265_vertical_centercrop_24fps.mp4"));
     EXPECT_EQ(probe(vertical), "hevc,1080,1920");
     // testsrc has no face: the centre crop, said in the log.
@@ -103,8 +103,8 @@ TEST_F(ReviewVideo, EveryEncoderFailingLeavesNothingBehind) {
     const FFmpegRuntime runtime{{9, 0, 0}, "ffmpeg version 9.0", {}, {"hevc_nvenc", "libx265"}};
     const QStringList stills = images(1);
     try {
-        generate_review_video(options, events, control, failing, runtime, dir.filePath("clip.mp4"),
-                              "clip", stills, dir.path());
+        generate_review_video(review_video_choices(options), events, control, failing, runtime,
+                              dir.filePath("clip.mp4"), "clip", stills, dir.path());
         FAIL();
     } catch (const PipelineError& error) {
         EXPECT_EQ(error.message(),
@@ -130,8 +130,8 @@ TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
         }
         batch.request_exit();
     });
-    EXPECT_THROW(generate_review_video(options, events, encoder.control(), hanging,
-                                       FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
+    EXPECT_THROW(generate_review_video(review_video_choices(options), events, encoder.control(),
+                                       hanging, FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
                                        dir.filePath("clip.mp4"), "clip", stills, dir.path()),
                  PipelineError);
     window_thread.join();
@@ -144,6 +144,7 @@ TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
     context.ffmpeg_runtime = std::nullopt;
     options.set_flag(Opt::generate_review_video_var, true);
     ReviewInputs inputs{dir.filePath("clip.mp4"), "clip", {}, "clip.mp4", dir.path()};
+    inputs.review_video = review_video_choices(options);
     maybe_generate_review_video(context, inputs);
     EXPECT_EQ(said(), QStringList({"clip.mp4: no final files available for review video"}));
 

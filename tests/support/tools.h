@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 
 namespace vistrel::testing {
 

@@ -11,6 +11,7 @@
 #include "core/choices.h"
 #include "core/options.h"
 #include "core/platform.h"
+#include "extract/output_names.h"
 
 namespace vistrel {
 
@@ -38,8 +39,6 @@ double image_time(int n, const ImageTiming& timing, ExtractMode mode);
 // t x fps rounded half to even, or the index when the frame rate is unknown.
 long long frame_number_for(double time, int n, std::optional<double> fps);
 
-QString seconds_to_filename_tc(double seconds);                           // "00-01-30-500"
-QString frame_number_string(long long frame_number, int min_digits = 6);  // "f002262"
 // How a run's images get their final names.
 struct FinalNaming {
     QString output_dir;

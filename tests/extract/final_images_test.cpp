@@ -1,4 +1,4 @@
-#include "extract/output_naming.h"
+#include "extract/final_images.h"
 
 #include <gtest/gtest.h>
 

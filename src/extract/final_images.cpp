@@ -1,5 +1,5 @@
-// Output naming and finalisation.
-#include "extract/output_naming.h"
+// Final images: their times, names and renames.
+#include "extract/final_images.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,12 +14,11 @@
 
 #include "core/errors.h"
 #include "extract/extract_command.h"
+#include "extract/output_names.h"
 
 namespace vistrel {
 
 namespace {
-
-const QString TEMP_MARK = QStringLiteral("_tmp_");
 
 void pause_seconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -58,36 +57,6 @@ long long frame_number_for(double time, int n, std::optional<double> fps) {
     return n;
 }
 
-QString seconds_to_filename_tc(double seconds) {
-    const double s = seconds < 0 || std::isnan(seconds) ? 0.0 : seconds;
-    auto hours = static_cast<long long>(std::floor(s / 3600));
-    auto minutes = static_cast<long long>(std::floor(std::fmod(s, 3600) / 60));
-    auto secs = static_cast<long long>(std::floor(std::fmod(s, 60)));
-    auto ms = static_cast<long long>(std::nearbyint((s - std::trunc(s)) * 1000));
-    if (ms == 1000) {
-        ms = 0;
-        ++secs;
-    }
-    if (secs == 60) {
-        secs = 0;
-        ++minutes;
-    }
-    if (minutes == 60) {
-        minutes = 0;
-        ++hours;
-    }
-    return QString::asprintf("%02lld-%02lld-%02lld-%03lld", hours, minutes, secs, ms);
-}
-
-QString frame_number_string(long long frame_number, int min_digits) {
-    // The sign counts inside the minimum width: -5 gives f-00005.
-    const QString digits = QString::number(std::llabs(frame_number));
-    const int sign = frame_number < 0 ? 1 : 0;
-    const auto width = std::max<qsizetype>(min_digits - sign, digits.size());
-    return QStringLiteral("f") + (sign ? QStringLiteral("-") : QString()) +
-           digits.rightJustified(width, QLatin1Char('0'));
-}
-
 FinalNaming final_naming(const OptionStore& options, const QString& output_dir,
                          const QString& base_name, const QString& extension) {
     return {output_dir,
@@ -101,18 +70,10 @@ FinalNaming final_naming(const OptionStore& options, const QString& output_dir,
 
 QString build_output_stem(const FinalNaming& naming, std::optional<double> time_seconds,
                           std::optional<long long> frame_number) {
-    const QString& base_name = naming.base_name;
-    QStringList parts;
-    if (naming.timecode && time_seconds) {
-        parts << seconds_to_filename_tc(*time_seconds);
-    }
-    if (naming.frame_number && frame_number) {
-        parts << frame_number_string(*frame_number);
-    }
-    if (parts.isEmpty()) {
-        parts << frame_number_string(frame_number.value_or(1));
-    }
-    return base_name + QLatin1Char('_') + parts.join(QLatin1Char('_'));
+    // An image without its time in the name is named by its frame number at least.
+    const bool timed = naming.timecode && time_seconds;
+    return image_name_stem(naming.base_name, timed ? time_seconds : std::nullopt,
+                           naming.frame_number || !timed ? frame_number : std::nullopt);
 }
 
 QStringList get_existing_final_files(const QString& output_dir, const QString& extension) {
@@ -123,7 +84,7 @@ QStringList get_existing_final_files(const QString& output_dir, const QString& e
          dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString name = entry.fileName();
         if (entry.isFile() && name.endsWith(suffix, Qt::CaseInsensitive) &&
-            !name.contains(TEMP_MARK)) {
+            !is_temp_image_name(name)) {
             finals << entry.filePath();
         }
     }
@@ -132,7 +93,7 @@ QStringList get_existing_final_files(const QString& output_dir, const QString& e
 
 QStringList list_temp_images(const QString& output_dir, const QString& base_name,
                              const QString& extension) {
-    const QString prefix = base_name + TEMP_MARK;
+    const QString prefix = temp_image_prefix(base_name);
     const QString suffix = QLatin1Char('.') + extension;
     std::vector<std::pair<std::pair<double, QString>, QString>> found;
     const QDir dir(output_dir);

@@ -1,4 +1,4 @@
-#include "extract/video_naming.h"
+#include "extract/video_output.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(VideoNaming, VideosOfOneNameInOneBatchGetVariants) {
         QStringList folders;
         for (const QString& video : {a + "/clip.mp4", a + "/clip.mov", a + "/clip (2).mp4",
                                      b + "/clip.mp4", a + "/other.mp4"}) {
-            const OutputNaming naming = names.assign(options, video);
+            const VideoOutput naming = names.assign(options, video);
             EXPECT_EQ(QFileInfo(naming.output_dir).fileName(),
                       output_folder_name(naming.base_name));
             folders << QDir(dir.path()).relativeFilePath(naming.output_dir) + " <" +
@@ -114,8 +114,8 @@ TEST(VideoNaming, LongNamesAreCutToFitEveryOutputName) {
     QTemporaryDir dir;
     OptionStore options;
     BatchOutputNames names;
-    const OutputNaming first = names.assign(options, dir.filePath(QString(236, 'x') + "1.mp4"));
-    const OutputNaming second = names.assign(options, dir.filePath(QString(236, 'x') + "2.mp4"));
+    const VideoOutput first = names.assign(options, dir.filePath(QString(236, 'x') + "1.mp4"));
+    const VideoOutput second = names.assign(options, dir.filePath(QString(236, 'x') + "2.mp4"));
     EXPECT_TRUE(first.shortened);
     EXPECT_EQ(second.base_name, first.base_name.left(first.base_name.size() - 4) + " (2)");
     EXPECT_TRUE(create_output_dir(second.output_dir));

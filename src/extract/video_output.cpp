@@ -1,49 +1,17 @@
 // Base names and output folders.
-#include "extract/video_naming.h"
+#include "extract/video_output.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 #include <filesystem>
 #include <system_error>
 
 #include "core/errors.h"
 #include "core/platform.h"
+#include "extract/output_names.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
-
-namespace {
-
-const QString FOLDER_SUFFIX = QStringLiteral(" - extracted images");
-
-// The longest ending any output name of a video adds to its base name: the vertical review
-// video. Final images ("_100-00-00-000_f10000000.exr"), temporary images, the folder and the
-// contact sheet all stay shorter.
-const QString LONGEST_NAME_ENDING = QStringLiteral("_review_h265_vertical_centercrop_24fps.mp4");
-
-QString cut_to_fit(const QString& base_name, qsizetype reserve) {
-    if (file_name_length(base_name) + reserve <= MAX_FILE_NAME_LENGTH) {
-        return base_name;
-    }
-    // Grapheme boundaries: a cut never splits a surrogate pair or an accent from its letter.
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, base_name);
-    boundaries.toEnd();
-    QString cut = base_name;
-    while (boundaries.toPreviousBoundary() > 0) {
-        cut = base_name.left(boundaries.position());
-        if (file_name_length(cut) + reserve <= MAX_FILE_NAME_LENGTH) {
-            break;
-        }
-    }
-    // Windows drops trailing dots and blanks from names, which would part folder from images.
-    while (!cut.isEmpty() && (cut.back() == QLatin1Char('.') || cut.back().isSpace())) {
-        cut.chop(1);
-    }
-    return cut.isEmpty() ? QStringLiteral("untitled") : cut;
-}
-
-}  // namespace
 
 QString video_base_name(const QString& video_path) {
     const QString name = QFileInfo(video_path).fileName();
@@ -53,14 +21,6 @@ QString video_base_name(const QString& video_path) {
     }
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return sanitize_folder_name(dot >= leading_dots ? name.left(dot) : name);
-}
-
-QString output_folder_name(const QString& base_name) {
-    return base_name + FOLDER_SUFFIX;
-}
-
-QString fit_base_name(const QString& base_name) {
-    return cut_to_fit(base_name, LONGEST_NAME_ENDING.size());
 }
 
 std::optional<QString> global_output_folder_problem(const OptionStore& options) {
@@ -77,7 +37,7 @@ std::optional<QString> global_output_folder_problem(const OptionStore& options) 
     return std::nullopt;
 }
 
-OutputNaming BatchOutputNames::assign(const OptionStore& options, const QString& video_path) {
+VideoOutput BatchOutputNames::assign(const OptionStore& options, const QString& video_path) {
     if (const auto problem = global_output_folder_problem(options)) {
         throw PipelineError(*problem);
     }
@@ -91,11 +51,10 @@ OutputNaming BatchOutputNames::assign(const OptionStore& options, const QString&
         return file_names_ignore_case() ? path.toCaseFolded() : path;
     };
 
-    OutputNaming naming;
+    VideoOutput naming;
     for (int variant = 1;; ++variant) {
         const QString ending = variant == 1 ? QString() : QStringLiteral(" (%1)").arg(variant);
-        const QString base =
-            cut_to_fit(wanted, LONGEST_NAME_ENDING.size() + ending.size()) + ending;
+        const QString base = fit_base_name(wanted, ending.size()) + ending;
         if (!used_.contains(key(base))) {
             used_.insert(key(base));
             naming.base_name = base;

@@ -7,26 +7,19 @@
 #include <optional>
 
 #include "core/options.h"
+#include "extract/output_names.h"
 
 namespace vistrel {
 
 // The video's file name without its last extension, sanitised.
 QString video_base_name(const QString& video_path);
 
-// "{base name} - extracted images".
-QString output_folder_name(const QString& base_name);
-
-// `base_name` cut at a character boundary, just enough that every name a video's outputs can
-// take fits the file system's limit: the folder, temporary and final images, the contact sheet
-// and the review video with its list file. Trailing blanks and dots a cut exposes go too.
-QString fit_base_name(const QString& base_name);
-
 // What is wrong with the global output folder when that option is on, in the words Start uses:
 // "Choose a global output folder or uncheck the option." for a blank path, "The selected global
 // output folder does not exist." when no folder stands there; nothing when all is well.
 std::optional<QString> global_output_folder_problem(const OptionStore& options);
 
-struct OutputNaming {
+struct VideoOutput {
     QString base_name;   // for the folder and every output name of the video
     QString output_dir;  // not yet created
     bool shortened = false;
@@ -35,7 +28,7 @@ struct OutputNaming {
     // sheet goes here too.
     QString parent_dir = {};
 
-    bool operator==(const OutputNaming&) const = default;
+    bool operator==(const VideoOutput&) const = default;
 };
 
 // One per batch. A video whose output folder an earlier video of the same batch already uses
@@ -46,7 +39,7 @@ class BatchOutputNames {
   public:
     // Throws PipelineError with the global folder's problem, read now: the option can be
     // ticked during a batch, and nothing may land in the working directory instead.
-    OutputNaming assign(const OptionStore& options, const QString& video_path);
+    VideoOutput assign(const OptionStore& options, const QString& video_path);
 
   private:
     QSet<QString> used_;
