@@ -2,7 +2,7 @@
 // limit, and the share it falls in. The first byte picks the number of shares.
 #include "batch/shard.h"
 #include "core/platform.h"
-#include "extract/video_naming.h"
+#include "extract/video_output.h"
 #include "fuzz_support.h"
 
 using namespace vistrel;
