@@ -2,6 +2,7 @@
 #include "app/theme.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
@@ -88,106 +89,8 @@ QString style_sheet() {
     // Fonts by kind of control live here: the style sheet applies them while polishing, whereas
     // a setFont on each control re-polishes it and its children (and Qt ignores per-class
     // application fonts once a style sheet is set).
-    QString sheet = QStringLiteral(R"(
-QLabel, QCheckBox, QLineEdit, QComboBox { font-family: UI_FAMILIES; font-size: 11pt; }
-QPushButton, QListWidget, QLabel#drop_label { font-family: UI_FAMILIES; font-size: 10pt; }
-QGroupBox { font-family: TITLE_FAMILIES; font-size: 11pt; font-weight: 600; }
-QPlainTextEdit { font-family: LOG_FAMILIES; font-size: 10pt; }
-QWidget#main_frame, QWidget#main_content, QScrollArea#main_scroll, QWidget#settings_row,
-QWidget#footer_bar, QLabel, QCheckBox {
-    background-color: DARK_BG;
-}
-QGroupBox {
-    background-color: DARK_PANEL;
-    border: 1px solid DARK_BORDER;
-    margin-top: 12px;
-    padding: 10px;
-    padding-top: 14px;
-}
-QGroupBox::title {
-    subcontrol-origin: margin;
-    subcontrol-position: top left;
-    left: 10px;
-    padding: 0 4px;
-    color: DARK_ACCENT;
-    background-color: DARK_BG;
-}
-QGroupBox > QWidget { background-color: DARK_BG; }
-QLabel { color: DARK_TEXT; }
-QLabel:disabled { color: DARK_MUTED; }
-QPushButton {
-    background-color: INPUT_BG;
-    color: DARK_TEXT;
-    border: 1px solid DARK_BORDER;
-    padding: 6px 10px;
-}
-QPushButton:hover { background-color: DARK_PANEL_2; }
-QPushButton:pressed { background-color: INPUT_BG; }
-QPushButton:disabled { background-color: INPUT_DISABLED; color: DARK_MUTED; }
-QPushButton:focus { border-color: DARK_ACCENT; }
-QCheckBox { color: DARK_TEXT; padding: 4px 5px; spacing: 6px; }
-QCheckBox:hover { background-color: DARK_BG; }
-QCheckBox:disabled { color: DARK_MUTED; }
-QLineEdit {
-    background-color: INPUT_BG;
-    color: DARK_TEXT;
-    border: 1px solid DARK_BORDER;
-    padding: 4px;
-    selection-background-color: DARK_ACCENT;
-    selection-color: DARK_BG;
-}
-QLineEdit:focus, QComboBox:focus { border-color: DARK_ACCENT; }
-QLineEdit:disabled { background-color: INPUT_DISABLED; color: DARK_MUTED; }
-QComboBox {
-    background-color: INPUT_BG;
-    color: DARK_TEXT;
-    border: 1px solid DARK_BORDER;
-    padding: 4px;
-}
-QComboBox:disabled { background-color: INPUT_DISABLED; color: DARK_MUTED; }
-QComboBox QAbstractItemView {
-    background-color: DARK_BG;
-    color: DARK_TEXT;
-    selection-background-color: DARK_ACCENT;
-    selection-color: DARK_BG;
-    border: 1px solid DARK_BORDER;
-}
-QListWidget, QPlainTextEdit {
-    background-color: INPUT_BG;
-    color: DARK_TEXT;
-    border: 1px solid DARK_BORDER;
-    outline: 0;
-    selection-background-color: DARK_ACCENT;
-    selection-color: DARK_BG;
-}
-QListWidget::item:selected { background-color: DARK_ACCENT; color: DARK_BG; }
-QLabel#drop_label {
-    background-color: DARK_PANEL_2;
-    color: DARK_MUTED;
-    border: 1px solid DARK_BORDER;
-    padding: 8px;
-}
-QScrollBar:vertical {
-    background-color: DARK_PANEL;
-    border: 1px solid DARK_BORDER;
-    width: 14px;
-    margin: 0;
-}
-QScrollBar::handle:vertical {
-    background-color: INPUT_BG;
-    border: 1px solid DARK_BORDER;
-    min-height: 24px;
-}
-QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
-QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
-QProgressBar {
-    background-color: INPUT_BG;
-    border: 1px solid DARK_BORDER;
-    min-height: 14px;
-    max-height: 14px;
-}
-QProgressBar::chunk { background-color: DARK_ACCENT; }
-)");
+    QFile file(QStringLiteral(":/vistrel/theme.qss"));
+    QString sheet = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     const std::pair<const char*, const QString*> colours[] = {
         {"DARK_PANEL_2", &DARK_PANEL_2},
         {"DARK_PANEL", &DARK_PANEL},

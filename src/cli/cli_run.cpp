@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "batch/batch_session.h"
 #include "cli/cli_arguments.h"
@@ -29,6 +30,99 @@ QString settings_keys() {
     return keys.join(QStringLiteral(", "));
 }
 
+// The settings the run starts from: the window's settings file, or the one named; never
+// written back. Nothing, with the refusal's words in `problem`, when the named one is unusable.
+std::optional<nlohmann::json> saved_settings(const CliArguments& arguments,
+                                             const CliEnvironment& environment, QString& problem) {
+    if (!arguments.settings_file) {
+        return load_settings(settings_path(environment.app_dir));
+    }
+    const SettingsRead read = read_settings(*arguments.settings_file);
+    if (read.problem) {
+        problem = QStringLiteral("cannot use the settings file \"%1\": %2")
+                      .arg(*arguments.settings_file, *read.problem);
+        return std::nullopt;
+    }
+    return read.values;
+}
+
+// Each --set in turn; the refusal's words for the first that cannot be taken.
+std::optional<QString> apply_settings(const CliArguments& arguments, OptionStore& options) {
+    for (const auto& [key, value] : arguments.settings) {
+        const auto id = option_by_key(key.toStdString());
+        if (!id) {
+            return QStringLiteral("--set: unknown key \"%1\"; the keys are: %2")
+                .arg(key, settings_keys());
+        }
+        if (const auto problem = set_option_from_text(options, *id, value)) {
+            return QStringLiteral("--set %1: %2").arg(key, *problem);
+        }
+    }
+    return std::nullopt;
+}
+
+// The list, as the window's "Add" buttons make it; the refusal's words for a path that is
+// not there. A file that is no video is passed over with a warning.
+std::optional<QString> list_videos(const CliArguments& arguments, const CliEnvironment& environment,
+                                   VideoList& videos) {
+    QStringList given;
+    for (const QString& path : arguments.paths) {
+        const QFileInfo info(QDir(environment.working_dir), path);
+        if (!info.exists()) {
+            return QStringLiteral("no such file or folder: \"%1\"").arg(path);
+        }
+        if (info.isFile() && !is_video_path(path)) {
+            environment.write_err(
+                QStringLiteral("vistrel-cli: passing over \"%1\": not a video file type\n")
+                    .arg(path));
+        }
+        given << normal_path_text(info.absoluteFilePath());
+    }
+    videos.add(collect_video_paths(given));
+    return std::nullopt;
+}
+
+// Prints the session's events until its batch ends; gives the batch's report.
+BatchReport print_until_done(BatchSession& session, ProgressPrinter& printer) {
+    const auto started = std::chrono::steady_clock::now();
+    BatchReport report;
+    for (bool ended = false; !ended;) {
+        ended = session.wait(DRAIN_PERIOD);
+        for (BatchEvent& event : session.events().take_all()) {
+            printer.render(event, std::chrono::steady_clock::now() - started);
+            if (auto* end = std::get_if<BatchFinishedEvent>(&event)) {
+                report = std::move(end->report);
+            }
+        }
+        printer.flush();
+    }
+    session.join();
+    return report;
+}
+
+// The JSON report on standard output when asked, then the exit status.
+int finish(const CliArguments& arguments, const CliEnvironment& environment,
+           const BatchReport& report, const std::atomic<int>& interrupted) {
+    bool failed = report.error.has_value();
+    for (const VideoReport& video : report.videos) {
+        failed = failed || video.outcome == VideoReport::Outcome::failed;
+    }
+    if (arguments.json) {
+        nlohmann::ordered_json document = batch_report_json(report);
+        if (arguments.shard) {
+            document["shard"] = QStringLiteral("%1/%2")
+                                    .arg(arguments.shard->index)
+                                    .arg(arguments.shard->count)
+                                    .toStdString();
+        }
+        environment.write_out(QString::fromStdString(document.dump(2)) + '\n');
+    }
+    if (const int signal_number = interrupted.load(); signal_number != 0) {
+        return 128 + signal_number;
+    }
+    return failed ? CLI_SOME_FAILED : CLI_ALL_DONE;
+}
+
 }  // namespace
 
 int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
@@ -51,58 +145,26 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
         return CLI_ALL_DONE;
     }
 
-    // Options: the window's settings file, or the one named; never written back.
-    nlohmann::json saved;
-    if (arguments.settings_file) {
-        const SettingsRead read = read_settings(*arguments.settings_file);
-        if (read.problem) {
-            return refuse(QStringLiteral("cannot use the settings file \"%1\": %2")
-                              .arg(*arguments.settings_file, *read.problem));
-        }
-        saved = read.values;
-    } else {
-        saved = load_settings(settings_path(environment.app_dir));
+    QString problem;
+    const auto saved = saved_settings(arguments, environment, problem);
+    if (!saved) {
+        return refuse(problem);
     }
-    OptionStore options(saved);
-    for (const auto& [key, value] : arguments.settings) {
-        const auto id = option_by_key(key.toStdString());
-        if (!id) {
-            return refuse(QStringLiteral("--set: unknown key \"%1\"; the keys are: %2")
-                              .arg(key, settings_keys()));
-        }
-        if (const auto problem = set_option_from_text(options, *id, value)) {
-            return refuse(QStringLiteral("--set %1: %2").arg(key, *problem));
-        }
+    OptionStore options(*saved);
+    if (const auto refused = apply_settings(arguments, options)) {
+        return refuse(*refused);
     }
-
     environment.start_application(options.flag(Opt::generate_contact_sheet_var));
 
-    // The list, as the window's "Add" buttons make it.
-    QStringList given;
-    for (const QString& path : arguments.paths) {
-        const QFileInfo info(QDir(environment.working_dir), path);
-        if (!info.exists()) {
-            return refuse(QStringLiteral("no such file or folder: \"%1\"").arg(path));
-        }
-        if (info.isFile() && !is_video_path(path)) {
-            err_line(QStringLiteral("vistrel-cli: passing over \"%1\": not a video file type")
-                         .arg(path));
-        }
-        given << normal_path_text(info.absoluteFilePath());
-    }
     VideoList videos;
-    videos.add(collect_video_paths(given));
+    if (const auto refused = list_videos(arguments, environment, videos)) {
+        return refuse(*refused);
+    }
     const QStringList listed = videos.all();
     std::vector<bool> members(static_cast<std::size_t>(listed.size()), true);
     if (arguments.shard) {
         members = shard_members(listed, *arguments.shard);
     }
-    const int taken = static_cast<int>(std::count(members.begin(), members.end(), true));
-
-    const auto style = arguments.quiet        ? ProgressPrinter::Style::quiet
-                       : environment.terminal ? ProgressPrinter::Style::terminal
-                                              : ProgressPrinter::Style::plain;
-    ProgressPrinter printer(style, environment.write_err, environment.columns);
     BatchScope scope;
     scope.takes = [&members](qsizetype position) {
         return position < static_cast<qsizetype>(members.size()) &&
@@ -124,45 +186,20 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
     if (decision.problem) {
         return refuse(decision.problem->title + QStringLiteral(": ") + decision.problem->message);
     }
+    const auto style = arguments.quiet        ? ProgressPrinter::Style::quiet
+                       : environment.terminal ? ProgressPrinter::Style::terminal
+                                              : ProgressPrinter::Style::plain;
+    ProgressPrinter printer(style, environment.write_err, environment.columns);
     if (arguments.shard) {
         // Printed now, before the batch's opening lines, which wait in the session's events.
+        const int taken = static_cast<int>(std::count(members.begin(), members.end(), true));
         printer.line(QStringLiteral("Share %1/%2: %3 of %4 video(s).")
                          .arg(QString::number(arguments.shard->index),
                               QString::number(arguments.shard->count), QString::number(taken),
                               QString::number(listed.size())));
     }
-    const auto started = std::chrono::steady_clock::now();
-    BatchReport report;
-    for (bool ended = false; !ended;) {
-        ended = session.wait(DRAIN_PERIOD);
-        for (BatchEvent& event : session.events().take_all()) {
-            printer.render(event, std::chrono::steady_clock::now() - started);
-            if (auto* end = std::get_if<BatchFinishedEvent>(&event)) {
-                report = std::move(end->report);
-            }
-        }
-        printer.flush();
-    }
-    session.join();
-
-    bool failed = report.error.has_value();
-    for (const VideoReport& video : report.videos) {
-        failed = failed || video.outcome == VideoReport::Outcome::failed;
-    }
-    if (arguments.json) {
-        nlohmann::ordered_json document = batch_report_json(report);
-        if (arguments.shard) {
-            document["shard"] = QStringLiteral("%1/%2")
-                                    .arg(arguments.shard->index)
-                                    .arg(arguments.shard->count)
-                                    .toStdString();
-        }
-        environment.write_out(QString::fromStdString(document.dump(2)) + '\n');
-    }
-    if (const int signal_number = interrupted.load(); signal_number != 0) {
-        return 128 + signal_number;
-    }
-    return failed ? CLI_SOME_FAILED : CLI_ALL_DONE;
+    const BatchReport report = print_until_done(session, printer);
+    return finish(arguments, environment, report, interrupted);
 }
 
 }  // namespace vistrel

@@ -80,6 +80,10 @@ TEST_F(MainWindowTest, OpensWithDefaultsAndEveryListAsLaidOut) {
     EXPECT_EQ(w.status_label->text(), "Ready");
     EXPECT_EQ(w.current_file_label->text(), "No file in progress");
     EXPECT_EQ(w.progress_bar->value(), 0);
+    // The theme's style sheet came from the program's resources, its names filled in.
+    const QString sheet = qApp->styleSheet();
+    EXPECT_TRUE(sheet.contains("QProgressBar::chunk { background-color: #c2a15a; }"));
+    EXPECT_FALSE(sheet.contains("DARK_") || sheet.contains("_FAMILIES"));
 
     EXPECT_EQ(items_of(w.mode_combo),
               QStringList({"interval", "every frame no duplicates", "scene cut detector"}));
