@@ -224,7 +224,7 @@ void VistrelApp::pick_global_output_folder() {
 }
 
 void VistrelApp::show_about() {
-    dialogs_.information(window_.get(), QStringLiteral("About"), APP_ABOUT);
+    dialogs_.information(window_.get(), QStringLiteral("About"), app_about());
 }
 
 void VistrelApp::open_paypal() {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/options.h"
+
 namespace vistrel {
 
 inline const QString APP_VERSION = QStringLiteral("v2.0");
@@ -15,14 +17,16 @@ inline const QString APP_BRAND = QStringLiteral("by ") + APP_MAKER + QStringLite
                                  APP_STUDIO + QStringLiteral(" - https://vistrel.org");
 inline const QString PAYPAL_URL = QStringLiteral("https://www.paypal.com/paypalme/vistrel");
 
-inline const QString APP_ABOUT =
-    QStringList{
+// The About text; its list of formats is the option's own.
+inline QString app_about() {
+    return QStringList{
         APP_TITLE,
         APP_BRAND,
         QString(),
         QStringLiteral("Extract still images from video with FFmpeg 9.0 or newer."),
         QStringLiteral("Automatic NVIDIA, Intel, AMD and Direct3D GPU decode with CPU retry."),
-        QStringLiteral("Output formats: JPG, PNG, EXR, DPX."),
+        QStringLiteral("Output formats: %1.")
+            .arg(option_choices(Opt::output_format_var).join(QStringLiteral(", ")).toUpper()),
         QStringLiteral(
             "Modes: interval extraction, every frame no duplicates, or scene cut detection."),
         QStringLiteral("Features: In/Out extraction, timecode and frame number filenames,"),
@@ -40,5 +44,6 @@ inline const QString APP_ABOUT =
         QStringLiteral("The user is solely responsible for how extracted images are used."),
     }
         .join(QLatin1Char('\n'));
+}
 
 }  // namespace vistrel
