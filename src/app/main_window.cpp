@@ -207,8 +207,9 @@ void MainWindow::build_settings_group() {
     interval_entry = row2.entry(10, 8, 8);
     interval_label->setBuddy(interval_entry);
     interval_suffix = row2.label(QStringLiteral("second(s)"), 0, 16);
+    pick_sharpest_check = row2.check(QStringLiteral("Pick the sharpest frame near each time"), 0);
     output_format_combo = row2.labelled_combo(QStringLiteral("Output format"),
-                                              option_choices(Opt::output_format_var), 8, 8, 16);
+                                              option_choices(Opt::output_format_var), 8, 8, 16, 24);
     Row quality(row2.widget(), character_widths_, "quality_box");
     quality_box = quality.widget();
     quality_label = quality.label(QStringLiteral("JPG quality"));

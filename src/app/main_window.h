@@ -52,6 +52,7 @@ class MainWindow : public QWidget {
     QLabel* interval_label = nullptr;
     QLineEdit* interval_entry = nullptr;
     QLabel* interval_suffix = nullptr;
+    QCheckBox* pick_sharpest_check = nullptr;  // interval mode only
     QComboBox* output_format_combo = nullptr;
     QWidget* quality_box = nullptr;  // the three JPG-quality controls, shown together
     QLabel* quality_label = nullptr;

@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 #include "core/errors.h"
 #include "extract/extract_command.h"
 #include "extract/ffmpeg_runner.h"
 #include "extract/final_images.h"
 #include "extract/interval_seek.h"
+#include "extract/sharpest_road.h"
 #include "extract/source_corrections.h"
 #include "extract/video_plan.h"
 #include "ffmpeg_runtime/media_metadata.h"
@@ -51,6 +53,23 @@ void finish_images(const EngineContext& context, const VideoPlan& plan,
     post_progress(context.events, plan.slice.percent(1.0));
 }
 
+// What the picking road chose, on each image's record (images and picks are both in time order)
+// and in the log.
+void note_picks(EngineEvents& events, const VideoPlan& plan, const std::vector<ImagePick>& picks,
+                std::vector<ImageRecord>& images) {
+    std::vector<double> moves;
+    for (const ImagePick& pick : picks) {
+        moves.push_back(std::abs(pick.seconds - pick.asked_seconds));
+    }
+    if (images.size() == picks.size()) {
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            images[i].asked_seconds = picks[i].asked_seconds;
+            images[i].sharpness = picks[i].sharpness;
+        }
+    }
+    post_log(events, QStringLiteral("%1: %2").arg(plan.file_name(), picking_summary(moves)));
+}
+
 // The failure text of a video whose last run ended with `run`.
 QString failure_text(const VideoPlan& plan, const RunResult& run, bool gpu_attempted,
                      bool write_fault) {
@@ -82,9 +101,14 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, Vide
     const QString format_upper = plan.extension().toUpper();
     // One attempt: true when it ended (done or cancelled), false when FFmpeg failed.
     const auto attempt = [&](bool use_gpu, RunResult& run) {
-        run = plan.seeking ? run_interval_by_seeking(context, plan, use_gpu)
-                           : run_ffmpeg_once(context, plan,
-                                             build_ffmpeg_extract_command(context, plan, use_gpu));
+        if (plan.pick_sharpest) {
+            run = run_sharpest(context, plan, use_gpu);
+        } else if (plan.seeking) {
+            run = run_interval_by_seeking(context, plan, use_gpu);
+        } else {
+            run = run_ffmpeg_once(context, plan,
+                                  build_ffmpeg_extract_command(context, plan, use_gpu));
+        }
         if (context.run_control.cancel_requested()) {
             result.end = VideoEnd::cancelled;
             return true;
@@ -92,11 +116,13 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, Vide
         if (run.exit_code != 0) {
             return false;
         }
-        finish_images(
-            context, plan,
-            finalize_filenames(plan.final_naming(), {plan.in_sec.value_or(0.0), run.selected_times,
-                                                     plan.interval, plan.fps}),
-            result);
+        std::vector<ImageRecord> images = finalize_filenames(
+            plan.final_naming(),
+            {plan.in_sec.value_or(0.0), run.selected_times, plan.interval, plan.fps});
+        if (!run.picks.empty()) {
+            note_picks(events, plan, run.picks, images);
+        }
+        finish_images(context, plan, std::move(images), result);
         post_status(
             events,
             QStringLiteral("%1: done %2, saved %3 %4 file(s)")

@@ -146,6 +146,7 @@ std::optional<QByteArray> ChildProcess::read_error_line() {
             return std::nullopt;
         }
         if (process_->state() == QProcess::NotRunning) {
+            pass_output();
             error_lines_.feed(process_->readAllStandardError());
             error_lines_.finish();
             error_stream_ended_ = true;
@@ -156,7 +157,16 @@ std::optional<QByteArray> ChildProcess::read_error_line() {
         if (!process_->waitForReadyRead(WAIT_SLICE_MS)) {
             process_->waitForFinished(WAIT_SLICE_MS);
         }
+        pass_output();
         error_lines_.feed(process_->readAllStandardError());
+    }
+}
+
+void ChildProcess::pass_output() {
+    if (output_handler_) {
+        if (const QByteArray bytes = process_->readAllStandardOutput(); !bytes.isEmpty()) {
+            output_handler_(bytes);
+        }
     }
 }
 
@@ -164,7 +174,9 @@ ChildResult ChildProcess::wait() {
     while (process_->state() != QProcess::NotRunning) {
         stop_if_requested();
         process_->waitForFinished(WAIT_SLICE_MS);
+        pass_output();
     }
+    pass_output();
     ChildResult result;
     result.crashed = process_->exitStatus() == QProcess::CrashExit;
     result.exit_code = result.crashed ? -1 : process_->exitCode();

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,11 @@ class ChildProcess {
     void start(const QString& program, const QStringList& arguments,
                const ChildOptions& options = {});
 
+    // Hands standard output, as it comes, to `handler` instead of keeping it: called from
+    // read_error_line and wait, on their thread. Set before start.
+    void stream_output(std::function<void(const QByteArray&)> handler) {
+        output_handler_ = std::move(handler);
+    }
     // The next line of the error stream, undecoded; nothing once the stream has ended (or the
     // child was stopped on request).
     std::optional<QByteArray> read_error_line();
@@ -83,7 +89,10 @@ class ChildProcess {
   private:
     bool stop_if_requested();
 
+    void pass_output();
+
     std::unique_ptr<QProcess> process_;
+    std::function<void(const QByteArray&)> output_handler_;
     LineSplitter error_lines_;
     bool error_stream_ended_ = false;
     std::atomic<bool> termination_requested_{false};

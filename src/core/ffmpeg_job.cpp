@@ -34,7 +34,9 @@ bool is_own_note(const QString& line) {
 JobResult run_ffmpeg_job(RunControl& control, const QString& program, const QStringList& arguments,
                          const LineHandler& on_line, const JobOptions& options) {
     ChildProcess child;
-    child.start(program, arguments, {true, options.capture_output});
+    child.stream_output(options.on_output);
+    child.start(program, arguments,
+                {true, options.capture_output || static_cast<bool>(options.on_output)});
     control.set_current(&child);
     // Unpublished on every road out, so the window thread never reaches a dead child.
     struct Unpublish {

@@ -14,6 +14,8 @@ namespace vistrel {
 struct JobOptions {
     bool capture_output = false;  // standard output kept (FFprobe's JSON), else discarded
     qsizetype tail_size = 15;     // error lines kept for the failure text
+    // Standard output handed over as it comes instead (raw frames), on the reading thread.
+    std::function<void(const QByteArray&)> on_output = {};
 };
 
 struct JobResult {

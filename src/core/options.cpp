@@ -70,6 +70,7 @@ const std::array<OptionRow, OPTION_COUNT> OPTION_TABLE = {{
     text_option(Opt::review_video_crop_mode_var, "review_video_crop_mode", "center"),
     text_option(Opt::in_var, "in_time", ""),
     text_option(Opt::out_var, "out_time", ""),
+    flag_option(Opt::pick_sharpest_var, "pick_sharpest", false),
 }};
 
 const OptionRow& option_row(Opt id) {

@@ -38,9 +38,10 @@ enum class Opt {
     review_video_crop_mode_var,
     in_var,
     out_var,
+    pick_sharpest_var,
 };
 
-inline constexpr std::size_t OPTION_COUNT = 23;
+inline constexpr std::size_t OPTION_COUNT = 24;
 
 enum class OptionKind { text, flag };
 

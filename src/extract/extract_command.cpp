@@ -151,8 +151,9 @@ std::pair<QStringList, QString> mode_filter(const VideoPlan& plan, double decode
     return {arguments, filter};
 }
 
-// The encoder's arguments for the plan's image format.
-QStringList format_arguments(const VideoPlan& plan) {
+}  // namespace
+
+QStringList image_format_arguments(const VideoPlan& plan) {
     switch (plan.format) {
         case ImageFormat::jpg:
             return QStringList{"-pix_fmt", "rgb24", "-q:v"}
@@ -171,18 +172,29 @@ QStringList format_arguments(const VideoPlan& plan) {
     return {};
 }
 
-}  // namespace
-
-ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
-                                               bool use_gpu, const ImageRange& range) {
-    ExtractionCommand command;
+QString temp_image_pattern(const VideoPlan& plan) {
     // FFmpeg reads every "%" of the output path as a placeholder: a folder or name such as
     // "100% real" must reach it as "100%% real" so the files carry the name itself.
     QString pattern =
         QDir(plan.output.output_dir).filePath(temp_image_prefix(plan.output.base_name));
     pattern.replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString extension = plan.extension();
-    pattern += QStringLiteral("%05d.") + extension.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return pattern + QStringLiteral("%05d.") +
+           extension.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
+
+QStringList run_head(const EngineContext& context, const VideoPlan& plan) {
+    QStringList head{context.ffmpeg_path.value_or(QString())};
+    if (plan.overwrite) {
+        head << QStringLiteral("-y");
+    }
+    return head << QStringList{"-hide_banner",  "-nostats", "-loglevel", "info",
+                               "-stats_period", "0.25",     "-progress", "pipe:2"};
+}
+
+ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
+                                               bool use_gpu, const ImageRange& range) {
+    ExtractionCommand command;
     const bool interval_mode = plan.mode == ExtractMode::interval;
     const double interval = plan.interval.value_or(1.0);
     const double start = plan.in_sec.value_or(0.0);
@@ -190,13 +202,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     const long long first_image = exact_frames ? std::max(0LL, range.first_image) : 0;
     const double seek = seek_point(plan, range, first_image, exact_frames);
 
-    QStringList& head = command.head;
-    head << context.ffmpeg_path.value_or(QString());
-    if (plan.overwrite) {
-        head << QStringLiteral("-y");
-    }
-    head << QStringList{"-hide_banner",  "-nostats", "-loglevel", "info",
-                        "-stats_period", "0.25",     "-progress", "pipe:2"};
+    command.head = run_head(context, plan);
 
     QStringList& input = command.input;
     if (use_gpu && context.ffmpeg_runtime) {
@@ -243,9 +249,9 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     if (interval_mode && frames) {
         args << QStringLiteral("-frames:v") << QString::number(std::max(0LL, *frames));
     }
-    args << format_arguments(plan);
+    args << image_format_arguments(plan);
     args << QStringList{"-threads", "0", "-start_number"} << QString::number(first_image + 1)
-         << pattern;
+         << temp_image_pattern(plan);
     return command;
 }
 

@@ -52,6 +52,13 @@ double interval_seek_point(double image_time, double fps, double margin_frames =
 // How many interval images lie before Out: those with start + k x interval < out.
 long long interval_image_count(double interval, double start, double out);
 
+// The parts every extraction command shares: its head (FFmpeg, overwriting, the progress
+// account), the encoder's arguments for the plan's image format, and the temporary images'
+// pattern.
+QStringList run_head(const EngineContext& context, const VideoPlan& plan);
+QStringList image_format_arguments(const VideoPlan& plan);
+QString temp_image_pattern(const VideoPlan& plan);
+
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
                                                bool use_gpu, const ImageRange& range = {});
 

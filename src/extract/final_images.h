@@ -29,6 +29,9 @@ struct ImageRecord {
     QString path;
     double seconds = 0;
     long long frame_number = 0;
+    // When the sharpest frame near each time was picked: the time asked, and the frame's score.
+    std::optional<double> asked_seconds = {};
+    std::optional<double> sharpness = {};
 
     bool operator==(const ImageRecord&) const = default;
 };

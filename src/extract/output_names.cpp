@@ -83,6 +83,10 @@ QString image_name_stem(const QString& base_name, std::optional<double> time_sec
     return base_name + QLatin1Char('_') + parts.join(QLatin1Char('_'));
 }
 
+QString chosen_frames_file_name(const QString& base_name) {
+    return QStringLiteral(".%1_frames.raw").arg(base_name);
+}
+
 std::pair<QString, QString> contact_sheet_file_names(const QString& base_name) {
     return {base_name + CONTACT_SHEET_MARK + QStringLiteral(".jpg"),
             base_name + CONTACT_SHEET_MARK + QStringLiteral(".pdf")};
@@ -111,7 +115,8 @@ QString review_list_file_name(const QString& base_name) {
 qsizetype longest_name_ending() {
     static const qsizetype longest = [] {
         QStringList names;
-        names << output_folder_name({}) << manifest_file_name({}) << review_list_file_name({});
+        names << output_folder_name({}) << manifest_file_name({}) << review_list_file_name({})
+              << chosen_frames_file_name({});
         const auto [sheet, pdf] = contact_sheet_file_names({});
         // The page falls back to PNG.
         names << sheet << pdf << sheet.left(sheet.lastIndexOf(QLatin1Char('.'))) + ".png";

@@ -24,6 +24,9 @@ QString frame_number_string(long long frame_number, int min_digits = 6);  // "f0
 QString image_name_stem(const QString& base_name, std::optional<double> time_seconds,
                         std::optional<long long> frame_number);
 
+// ".{base}_frames.raw": the frames chosen for a video's images, waiting for their encoding.
+QString chosen_frames_file_name(const QString& base_name);
+
 // "{base}_contactsheet.jpg" and "{base}_contactsheet.pdf".
 std::pair<QString, QString> contact_sheet_file_names(const QString& base_name);
 // "{base}_manifest.csv".

@@ -2,6 +2,8 @@
 #include "extract/source_corrections.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace vistrel {
 
@@ -40,6 +42,15 @@ const QString TONE_MAP = QStringLiteral(
 
 }  // namespace
 
+bool turned_sideways(const VideoMetadata& metadata) {
+    return std::abs(metadata.rotation) % 180 == 90;
+}
+
+QSize displayed_size(const VideoMetadata& metadata) {
+    return turned_sideways(metadata) ? QSize(metadata.height, metadata.width)
+                                     : QSize(metadata.width, metadata.height);
+}
+
 std::optional<QSize> square_pixel_size(const VideoMetadata& metadata) {
     const QStringList parts = metadata.sample_aspect_ratio.split(QLatin1Char(':'));
     if (parts.size() != 2 || metadata.width <= 0 || metadata.height <= 0) {
@@ -47,18 +58,23 @@ std::optional<QSize> square_pixel_size(const VideoMetadata& metadata) {
     }
     bool num_ok = false;
     bool den_ok = false;
-    const long long num = parts[0].toLongLong(&num_ok);
-    const long long den = parts[1].toLongLong(&den_ok);
+    long long num = parts[0].toLongLong(&num_ok);
+    long long den = parts[1].toLongLong(&den_ok);
     if (!num_ok || !den_ok || num <= 0 || den <= 0 || num == den) {
         return std::nullopt;
     }
-    const double width = static_cast<double>(metadata.width) * static_cast<double>(num) /
-                         static_cast<double>(den);
+    // FFmpeg turns the frame before any filter of ours sees it, and the pixels' shape with it.
+    if (turned_sideways(metadata)) {
+        std::swap(num, den);
+    }
+    const QSize shown = displayed_size(metadata);
+    const double width =
+        static_cast<double>(shown.width()) * static_cast<double>(num) / static_cast<double>(den);
     const double even = std::round(width / 2.0) * 2.0;
     if (!(even >= 2.0 && even <= 65536.0)) {
         return std::nullopt;  // a ratio no player would show either
     }
-    return QSize(static_cast<int>(even), metadata.height);
+    return QSize(static_cast<int>(even), shown.height());
 }
 
 SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
@@ -98,7 +114,8 @@ SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
     if (const auto hdr = hdr_name(metadata.color_transfer)) {
         if (const QString why = lacking({"zscale", "tonemap"}); why.isEmpty()) {
             corrections.filters.after_picking += TONE_MAP;
-            corrections.log_lines << QStringLiteral("HDR (%1) source: tone-mapped to SDR").arg(*hdr);
+            corrections.log_lines
+                << QStringLiteral("HDR (%1) source: tone-mapped to SDR").arg(*hdr);
         } else {
             corrections.log_lines
                 << QStringLiteral("HDR (%1) source: not tone-mapped, %2").arg(*hdr, why);

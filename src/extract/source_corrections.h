@@ -34,8 +34,13 @@ struct SourceCorrections {
 SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
                                           const std::optional<std::set<QString>>& filters);
 
-// A source's picture in square pixels: its height kept, its width times the sample aspect ratio
-// rounded to an even number; nothing when its pixels are square or unknown.
+// A source's picture in square pixels, in the orientation it is shown: its height kept, its width
+// times the sample aspect ratio rounded to an even number; nothing when its pixels are square or
+// unknown.
 std::optional<QSize> square_pixel_size(const VideoMetadata& metadata);
+// Whether FFmpeg's display rotation turns the frame by a quarter, and the frame's size as FFmpeg
+// hands it to the filters: turned.
+bool turned_sideways(const VideoMetadata& metadata);
+QSize displayed_size(const VideoMetadata& metadata);
 
 }  // namespace vistrel

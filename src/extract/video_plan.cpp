@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "extract/interval_seek.h"
+#include "extract/sharpest_road.h"
 #include "ffmpeg_runtime/keyframes.h"
 
 namespace vistrel {
@@ -29,6 +30,7 @@ PlanChoices read_plan_choices(const OptionStore& options) {
     choices.use_gpu = options.flag(Opt::use_gpu_var);
     choices.timecode_names = options.flag(Opt::timecode_names_var);
     choices.frame_number_names = options.flag(Opt::frame_number_names_var);
+    choices.pick_sharpest = options.flag(Opt::pick_sharpest_var);
     choices.contact_sheet = contact_sheet_choices(options);
     choices.review_video = review_video_choices(options);
     return choices;
@@ -58,6 +60,14 @@ VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& argu
     plan.fps = metadata.fps;
     plan.duration = metadata.duration;
     plan.slice = slice;
+    QString aspect = metadata.sample_aspect_ratio;
+    if (turned_sideways(metadata) && aspect.count(QLatin1Char(':')) == 1) {
+        aspect = aspect.section(QLatin1Char(':'), 1) + QLatin1Char(':') +
+                 aspect.section(QLatin1Char(':'), 0, 0);  // the frame is turned, so its pixels
+    }
+    plan.picture = {metadata.pixel_format,  displayed_size(metadata), aspect,
+                    metadata.color_range,   metadata.color_space,     metadata.color_primaries,
+                    metadata.color_transfer};
 
     const SourceCorrections corrections = plan_source_corrections(metadata, filters);
     plan.corrections = corrections.filters;
@@ -78,6 +88,17 @@ VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& argu
             metadata.keyframes, plan.interval.value_or(1.0), plan.fps, plan.duration);
         plan.seeking = road.seeking;
         plan.notes << road.reason;
+    }
+    if (plan.pick_sharpest) {
+        if (plan.mode != ExtractMode::interval) {
+            plan.pick_sharpest = false;
+        } else if (const auto problem = picking_problem(plan)) {
+            plan.pick_sharpest = false;
+            plan.notes << QStringLiteral(
+                              "cannot pick the sharpest frames, %1: taking the frame at "
+                              "each time")
+                              .arg(*problem);
+        }
     }
     return plan;
 }

@@ -5,6 +5,7 @@
 // reads it from here.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -49,7 +50,8 @@ struct PlanChoices {
     bool overwrite = true;      // FFmpeg replaces images of the same temporary name
     bool timecode_names = true;
     bool frame_number_names = false;
-    bool use_gpu = false;  // a GPU decode is tried first
+    bool use_gpu = false;        // a GPU decode is tried first
+    bool pick_sharpest = false;  // interval images from the sharpest frame near each time
     ContactSheetChoices contact_sheet = {};
     ReviewVideoChoices review_video = {};
 
@@ -62,6 +64,18 @@ PlanChoices read_plan_choices(const OptionStore& options);
 // interval run, and the other modes only when they start at In.
 std::optional<double> keyframe_sample_for(const PlanChoices& choices,
                                           const BatchArguments& arguments);
+
+// A decoded frame as FFmpeg hands it to the filters (turned by the display rotation): what the
+// picking road needs to take frames out of FFmpeg and give them back unchanged.
+struct SourcePicture {
+    QString pixel_format;
+    QSize size;
+    QString sample_aspect_ratio;  // "16:11", as turned
+    QString color_range;
+    QString color_space;
+    QString color_primaries;
+    QString color_transfer;
+};
 
 struct VideoPlan : PlanChoices {
     QString video_path;
@@ -80,6 +94,7 @@ struct VideoPlan : PlanChoices {
     // frame's own time (packets_on_frame_grid).
     bool seeking = false;
     bool frames_on_grid = false;
+    SourcePicture picture;
     ProgressSlice slice;
     // For the log, once, when the video is extracted: the corrections, then the road's reason.
     QStringList notes;

@@ -121,6 +121,22 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     metadata.color_transfer = text_of("color_transfer");
     metadata.field_order = text_of("field_order");
     metadata.sample_aspect_ratio = text_of("sample_aspect_ratio");
+    metadata.pixel_format = text_of("pix_fmt");
+    metadata.color_range = text_of("color_range");
+    metadata.color_space = text_of("color_space");
+    metadata.color_primaries = text_of("color_primaries");
+    if (const auto side_data = stream.find("side_data_list");
+        side_data != stream.end() && side_data->is_array()) {
+        for (const json& entry : *side_data) {
+            const auto rotation = entry.is_object() ? entry.find("rotation") : entry.end();
+            if (entry.is_object() && rotation != entry.end() && rotation->is_number()) {
+                const double degrees = rotation->get<double>();
+                if (std::isfinite(degrees) && std::abs(degrees) <= 360) {
+                    metadata.rotation = static_cast<int>(std::lround(degrees));
+                }
+            }
+        }
+    }
     if (duration > 0) {
         metadata.duration = duration;
     }
@@ -159,7 +175,8 @@ VideoMetadata get_video_metadata(RunControl& control, const std::optional<QStrin
                           QStringLiteral("-select_streams"), QStringLiteral("v:0")};
     const QString streams = QStringLiteral(
         "stream=avg_frame_rate,r_frame_rate,width,height,color_transfer,field_order,"
-        "sample_aspect_ratio");
+        "sample_aspect_ratio,pix_fmt,color_range,color_space,color_primaries:"
+        "stream_side_data=rotation");
     QString entries = QStringLiteral("format=duration:") + streams;
     if (keyframe_seconds) {
         // Packets only: the demuxer reads them from the container without decoding a frame.

@@ -20,7 +20,14 @@ struct VideoMetadata {
     QString color_transfer = {};       // "bt709", "smpte2084" (PQ), "arib-std-b67" (HLG), ...
     QString field_order = {};          // "progressive", "tt", "bb", "tb", "bt", "unknown"
     QString sample_aspect_ratio = {};  // "16:11"; "1:1", "0:1" or empty for square pixels
-    KeyframeSample keyframes = {};     // empty unless asked
+    // What a decoded frame is: its pixel format and colour description ("yuv420p", "tv",
+    // "bt709", "bt709"), empty when FFprobe gives none.
+    QString pixel_format = {};
+    QString color_range = {};
+    QString color_space = {};
+    QString color_primaries = {};
+    int rotation = 0;  // the display rotation FFmpeg applies, in degrees (90, -90, 180)
+    KeyframeSample keyframes = {};  // empty unless asked
 
     bool operator==(const VideoMetadata&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -23,18 +24,33 @@ QByteArray manifest_text(const std::vector<ImageRecord>& images) {
         }
         return bytes;
     };
-    QByteArray text = "file_name,seconds,timecode,frame_number\r\n";
-    for (const ImageRecord& image : images) {
-        // Microseconds are more than any frame rate needs and keep binary noise out; whole
-        // seconds read as integers.
-        const double seconds = std::round(image.seconds * 1e6) / 1e6;
-        QByteArray seconds_text = QByteArray::fromStdString(shortest_double_text(seconds));
-        if (seconds_text.endsWith(".0")) {
-            seconds_text.chop(2);
+    // Seconds to the microsecond are more than any frame rate needs and keep binary noise out;
+    // whole seconds read as integers.
+    const auto seconds_text = [](double value) {
+        QByteArray text =
+            QByteArray::fromStdString(shortest_double_text(std::round(value * 1e6) / 1e6));
+        if (text.endsWith(".0")) {
+            text.chop(2);
         }
-        text += field(QFileInfo(image.path).fileName()) + ',' + seconds_text + ',' +
+        return text;
+    };
+    // Images picked as the sharpest near their time also say the time asked and their score.
+    const bool picked = std::any_of(images.begin(), images.end(), [](const ImageRecord& image) {
+        return image.asked_seconds.has_value();
+    });
+    QByteArray text = "file_name,seconds,timecode,frame_number";
+    text += picked ? ",asked_seconds,sharpness\r\n" : "\r\n";
+    for (const ImageRecord& image : images) {
+        text += field(QFileInfo(image.path).fileName()) + ',' + seconds_text(image.seconds) + ',' +
                 seconds_to_hhmmss(image.seconds).toUtf8() + ',' +
-                QByteArray::number(image.frame_number) + "\r\n";
+                QByteArray::number(image.frame_number);
+        if (picked) {
+            text += ',' +
+                    (image.asked_seconds ? seconds_text(*image.asked_seconds) : QByteArray()) +
+                    ',' +
+                    (image.sharpness ? QByteArray::number(*image.sharpness, 'f', 1) : QByteArray());
+        }
+        text += "\r\n";
     }
     return text;
 }

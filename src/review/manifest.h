@@ -11,7 +11,8 @@
 namespace vistrel {
 
 // The manifest's text: a header, then per image its file name, seconds, timecode
-// (HH:MM:SS.mmm) and frame number, as CSV with CRLF line ends.
+// (HH:MM:SS.mmm) and frame number, as CSV with CRLF line ends; when the sharpest frames were
+// picked, also the time asked and the frame's sharpness.
 QByteArray manifest_text(const std::vector<ImageRecord>& images);
 // Writes the manifest beside the images in one step; gives its path, or throws PipelineError
 // with the system's words.

@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, TitleBarCloseWritesTheDefaultFileQuitWritesNothing) {
     const QByteArray written = read_settings().replace("\r\n", "\n");
     EXPECT_TRUE(written.startsWith("{\n  \"extract_mode\": \"interval\",\n")) << written.data();
     EXPECT_TRUE(written.contains("\n  \"interval\": \"5\",\n"));
-    EXPECT_TRUE(written.endsWith("\n  \"out_time\": \"\"\n}"));
+    EXPECT_TRUE(written.endsWith("\n  \"pick_sharpest\": false\n}"));
 
     MainWindow& again = start();
     QTest::keyClicks(again.in_entry, "00:00:01.5");
@@ -178,6 +178,7 @@ TEST_F(MainWindowTest, ModeRuleRelabelsRowTwoAndKeepsTheTypedInterval) {
     EXPECT_EQ(w.interval_label->text(), "Scene cut detector mode");
     EXPECT_EQ(w.interval_suffix->text(), "exports first frame of each detected shot");
     EXPECT_FALSE(w.interval_entry->isEnabled());
+    EXPECT_FALSE(w.pick_sharpest_check->isEnabled());
     EXPECT_TRUE(w.scene_threshold_combo->isEnabled());
 
     pick(w.mode_combo, "every frame no duplicates");
@@ -191,6 +192,12 @@ TEST_F(MainWindowTest, ModeRuleRelabelsRowTwoAndKeepsTheTypedInterval) {
     EXPECT_EQ(w.interval_suffix->text(), "second(s)");
     EXPECT_TRUE(w.interval_entry->isEnabled());
     EXPECT_EQ(w.interval_entry->text(), "3");
+    // The picking option follows the interval and reaches the settings.
+    EXPECT_TRUE(w.pick_sharpest_check->isEnabled());
+    EXPECT_EQ(w.pick_sharpest_check->text(), "Pick the sharpest frame near each time");
+    EXPECT_FALSE(w.pick_sharpest_check->isChecked());
+    w.pick_sharpest_check->click();
+    EXPECT_TRUE(app->options().flag(Opt::pick_sharpest_var));
 }
 
 TEST_F(MainWindowTest, FormatSizeAndGlobalOutputRules) {

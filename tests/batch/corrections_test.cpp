@@ -135,6 +135,26 @@ TEST_F(Corrections, AnamorphicPixelsAreSquaredOnEveryRoad) {
     }
 }
 
+TEST_F(Corrections, AnamorphicPhoneVideoIsSquaredUpright) {
+    // 480x360 stored with 4:3 pixels and turned a quarter on playback: a player shows it 9:16,
+    // with a disc 200 pixels across on the 640-wide landscape picture.
+    const QString stored =
+        video("stored.mp4", {"-f", "lavfi", "-i", "color=black:s=480x360:r=5:d=2", "-vf",
+                             "geq=lum='if(lt(hypot((X-W/2)*4/3\\,Y-H/2)\\,100)\\,235\\,16)':"
+                             "cb=128:cr=128,setsar=4/3"});
+    const QString phone =
+        video("phone.mp4", {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+    const auto [images, log] = run(phone, "interval", 1.0);
+    ASSERT_FALSE(images.empty());
+    EXPECT_EQ(log.filter("phone.mp4: pixels 4:3: squared to 270x480").size(), 1);
+    for (const QImage& image : images) {
+        EXPECT_EQ(image.size(), QSize(270, 480));
+        const QSize disc = disc_size(image);
+        EXPECT_NEAR(disc.width(), disc.height(), 4);
+        EXPECT_NEAR(disc.height(), 150, 4);
+    }
+}
+
 struct LumaAndSaturation {
     double luma = 0;
     double saturation = 0;

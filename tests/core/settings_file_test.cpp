@@ -38,7 +38,8 @@ const char* const DEFAULT_SETTINGS_TEXT = R"({
   "review_video_fps": "8",
   "review_video_crop_mode": "center",
   "in_time": "",
-  "out_time": ""
+  "out_time": "",
+  "pick_sharpest": false
 })";
 
 QByteArray read_all(const QString& path) {

@@ -147,7 +147,8 @@ TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
     EXPECT_EQ(testing::scripted_calls(ok_dir.path()),
               QStringList({"-v error -select_streams v:0 -show_entries "
                            "format=duration:stream=avg_frame_rate,r_frame_rate,width,height,"
-                           "color_transfer,field_order,sample_aspect_ratio -of json "
+                           "color_transfer,field_order,sample_aspect_ratio,pix_fmt,color_range,"
+                           "color_space,color_primaries:stream_side_data=rotation -of json "
                            "/any/video.mp4"}));
 }
 
@@ -170,8 +171,9 @@ TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
     EXPECT_EQ(testing::scripted_calls(dir.path()),
               QStringList({"-v error -select_streams v:0 -read_intervals %+20 -show_entries "
                            "format=duration,format_name:stream=avg_frame_rate,r_frame_rate,width,"
-                           "height,color_transfer,field_order,sample_aspect_ratio:packet=pts_time,"
-                           "dts_time,flags -of json /any/video.mp4"}));
+                           "height,color_transfer,field_order,sample_aspect_ratio,pix_fmt,"
+                           "color_range,color_space,color_primaries:stream_side_data=rotation:"
+                           "packet=pts_time,dts_time,flags -of json /any/video.mp4"}));
 
     // A packet list of a bad shape costs the sample, not the metadata.
     const VideoMetadata odd = parse_video_metadata(QString::fromUtf8(

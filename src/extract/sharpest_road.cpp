@@ -1,0 +1,404 @@
+// The picking road of interval mode.
+#include "extract/sharpest_road.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+
+#include "core/errors.h"
+#include "core/ffmpeg_job.h"
+#include "core/number_text.h"
+#include "extract/extract_command.h"
+#include "extract/final_images.h"
+#include "extract/interval_seek.h"
+#include "extract/output_names.h"
+
+namespace vistrel {
+
+namespace {
+
+// The share of the video's slice of the bar that reading and scoring the windows take; the
+// chosen frames' encoding is the rest.
+constexpr double SCORING_SHARE = 0.95;
+// Frames decoded before a window and read after it, so that every frame of the window is
+// decoded whole (a deinterlacer sees its neighbours) and uneven frame times stay inside.
+constexpr double MARGIN_FRAMES = 2.0;
+
+const QRegularExpression SHOWINFO_INSTANCE(QStringLiteral("^\\[showinfo@w(\\d+) @"));
+
+QString number(double value) {
+    return QString::fromStdString(shortest_double_text(value));
+}
+
+// A run's inputs and the filter that hands over the frames of windows [first, first + count).
+struct CandidateRun {
+    ExtractionCommand command;
+    std::vector<double> input_starts;  // where each input's frame times count from
+    double decoded_seconds = 0;        // how much of the video the run reads, for the bar
+};
+
+CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                           const std::vector<PickWindow>& windows, std::size_t first,
+                           std::size_t count) {
+    const double fps = *plan.fps;
+    const double margin = MARGIN_FRAMES / fps;
+    const double half_frame = 0.5 / fps;
+    CandidateRun run;
+    run.command.head = run_head(context, plan);
+    // Where a run aims its seek to see frames from `from` on: the keyframes' lead before it.
+    const auto seek_for = [&](double from) {
+        const double seek = std::max(0.0, from);
+        return seek - std::min(std::max(0.0, plan.seek_lead), seek);
+    };
+    const auto add_input = [&](double start, std::optional<double> seconds) {
+        QStringList& input = run.command.input;
+        if (use_gpu && context.ffmpeg_runtime) {
+            input << auto_hwaccel_args(*context.ffmpeg_runtime);
+        }
+        if (start > 0) {
+            input << QStringLiteral("-ss") << number(start);
+        }
+        if (seconds) {
+            input << QStringLiteral("-t") << number(*seconds);
+        }
+        input << QStringLiteral("-i") << plan.video_path;
+        run.input_starts.push_back(start);
+    };
+    const auto frame_time = [fps](long long frame) { return static_cast<double>(frame) / fps; };
+    QStringList& output = run.command.output;
+    if (!plan.seeking) {
+        // The whole video once, from In (a frame before it, and the keyframes' lead) to the
+        // last window; the frames near each time are handed over.
+        const double from = plan.in_sec ? seek_for(*plan.in_sec - margin) : 0.0;
+        const double to = frame_time(windows.back().last_frame) + margin;
+        add_input(from, to - from);
+        run.decoded_seconds = std::max(0.001, to - from);
+        const double interval = plan.interval.value_or(1.0);
+        const double reach = std::min(PICK_REACH, interval / 2.0) + half_frame;
+        const QString start = number(plan.in_sec.value_or(0.0) - from);
+        const QString near_a_time = QStringLiteral("lte(abs(t-%1-%2*round((t-%1)/%2)),%3)")
+                                        .arg(start, number(interval), number(reach));
+        const QString inside =
+            QStringLiteral("gte(t,%1)*lte(t,%2)")
+                .arg(number(frame_time(windows.front().first_frame) - from - half_frame),
+                     number(frame_time(windows.back().last_frame) - from + half_frame));
+        output << QStringLiteral("-map") << QStringLiteral("0:v:0")
+               << QStringList{"-an", "-sn", "-dn"} << QStringLiteral("-vf")
+               << plan.corrections.before_picking +
+                      QStringLiteral("select='%1*%2',showinfo@w0").arg(near_a_time, inside);
+    } else {
+        // Each window read by a seek of its own; the windows then follow each other.
+        QStringList chains;
+        QString joined;
+        for (std::size_t i = 0; i < count; ++i) {
+            const PickWindow& window = windows[first + i];
+            const double from = seek_for(frame_time(window.first_frame) - margin);
+            const double to = frame_time(window.last_frame) + margin;
+            add_input(from, to - from);
+            run.decoded_seconds += to - from;
+            chains << QStringLiteral("[%1:v]%2select='gte(t,%3)*lte(t,%4)',showinfo@w%1[c%1]")
+                          .arg(QString::number(i), plan.corrections.before_picking,
+                               number(frame_time(window.first_frame) - from - half_frame),
+                               number(to - from - margin + half_frame));
+            joined += QStringLiteral("[c%1]").arg(i);
+        }
+        chains << joined + QStringLiteral("concat=n=%1:v=1:a=0[picked]").arg(count);
+        output << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';'))
+               << QStringLiteral("-map") << QStringLiteral("[picked]");
+    }
+    output << QStringList{"-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt"}
+           << plan.picture.pixel_format << QStringLiteral("pipe:1");
+    return run;
+}
+
+// The chosen frames, as they were decoded, through the plain road's last filters and encoder.
+ExtractionCommand encode_command(const EngineContext& context, const VideoPlan& plan,
+                                 const QString& frames_file, const RawFrameLayout& layout) {
+    ExtractionCommand command;
+    command.head = run_head(context, plan);
+    const SourcePicture& picture = plan.picture;
+    command.input << QStringList{"-f", "rawvideo", "-pix_fmt"} << picture.pixel_format
+                  << QStringLiteral("-video_size")
+                  << QStringLiteral("%1x%2").arg(layout.size.width()).arg(layout.size.height())
+                  << QStringLiteral("-framerate") << QStringLiteral("25");
+    // The decoded frames' own description: converters and encoders read it from each frame.
+    const std::pair<const char*, const QString*> described[] = {
+        {"-color_range", &picture.color_range},
+        {"-colorspace", &picture.color_space},
+        {"-color_primaries", &picture.color_primaries},
+        {"-color_trc", &picture.color_transfer}};
+    for (const auto& [option, value] : described) {
+        if (!value->isEmpty() && *value != QLatin1String("unknown") &&
+            *value != QLatin1String("reserved")) {
+            command.input << QLatin1String(option) << *value;
+        }
+    }
+    command.input << QStringLiteral("-i") << frames_file;
+    QStringList filters;
+    if (!picture.sample_aspect_ratio.isEmpty()) {
+        filters << QStringLiteral("setsar=%1")
+                       .arg(QString(picture.sample_aspect_ratio)
+                                .replace(QLatin1Char(':'), QLatin1Char('/')));
+    }
+    const QString after = plan.corrections.after_picking;
+    if (!after.isEmpty()) {
+        filters << after.mid(1);  // it begins with the comma that joins it to the picking filter
+    }
+    command.output << QStringLiteral("-map") << QStringLiteral("0:v:0")
+                   << QStringList{"-fps_mode", "passthrough"};
+    if (!filters.isEmpty()) {
+        command.output << QStringLiteral("-vf") << filters.join(QLatin1Char(','));
+    }
+    command.output << image_format_arguments(plan)
+                   << QStringList{"-threads", "0", "-start_number", "1"}
+                   << temp_image_pattern(plan);
+    return command;
+}
+
+// Reads a candidate run: frames from standard output, their times from the error stream, each
+// frame given to its window's choice; a window is settled once a later one's frames come.
+class CandidateReader {
+  public:
+    CandidateReader(const VideoPlan& plan, const std::vector<PickWindow>& windows,
+                    const RawFrameLayout& layout, QFile& chosen_frames)
+        : plan_(plan), windows_(windows), layout_(layout), chosen_frames_(chosen_frames) {}
+
+    void begin_run(std::size_t first_window, const std::vector<double>& input_starts) {
+        first_window_ = first_window;
+        input_starts_ = input_starts;
+        times_.assign(input_starts.size(), ShowinfoTimes());
+        timed_.clear();
+        frames_.clear();
+        pending_.clear();
+    }
+
+    void read_output(const QByteArray& bytes) {
+        pending_ += bytes;
+        qsizetype used = 0;
+        while (pending_.size() - used >= layout_.frame_bytes) {
+            frames_.push_back(pending_.mid(used, layout_.frame_bytes));
+            used += layout_.frame_bytes;
+        }
+        pending_.remove(0, used);
+        match();
+    }
+
+    void read_error_line(const QString& line) {
+        const auto instance = SHOWINFO_INSTANCE.match(line);
+        if (!instance.hasMatch()) {
+            return;
+        }
+        const auto input = static_cast<std::size_t>(instance.captured(1).toULongLong());
+        if (input >= times_.size()) {
+            return;
+        }
+        ShowinfoTimes& times = times_[input];
+        const std::size_t before = times.times().size();
+        times.read(line);
+        if (times.times().size() > before) {
+            timed_.push_back({input, times.times().back()});
+            match();
+        }
+    }
+
+    // Settles every window before `end`; a window no frame reached takes the last frame seen.
+    void settle_until(std::size_t end) {
+        while (settled_ < end) {
+            std::optional<PickedFrame> picked;
+            if (open_ && open_index_ == settled_) {
+                picked = open_->chosen();
+                open_.reset();
+            }
+            if (!picked) {
+                if (!last_seen_) {
+                    throw PipelineError(QStringLiteral("FFmpeg gave no frame near %1 s")
+                                            .arg(windows_[settled_].asked_seconds));
+                }
+                picked = last_seen_;
+            }
+            const PickWindow& window = windows_[settled_];
+            if (chosen_frames_.write(picked->pixels) != picked->pixels.size()) {
+                throw PipelineError(QStringLiteral("%1: %2").arg(
+                    QDir::toNativeSeparators(chosen_frames_.fileName()),
+                    chosen_frames_.errorString()));
+            }
+            const bool moved = picked->frame != window.asked_frame;
+            picks_.push_back(
+                {window.asked_seconds,
+                 moved ? static_cast<double>(picked->frame) / *plan_.fps : window.asked_seconds,
+                 picked->frame, picked->score.sharpness});
+            ++settled_;
+        }
+    }
+
+    std::size_t settled() const { return settled_; }
+    const std::vector<ImagePick>& picks() const { return picks_; }
+
+  private:
+    // Frame i of the run is the one whose time came i-th.
+    void match() {
+        while (!frames_.empty() && !timed_.empty()) {
+            const QByteArray frame = std::move(frames_.front());
+            frames_.pop_front();
+            const auto [input, time] = timed_.front();
+            timed_.pop_front();
+            const double seconds = input_starts_[input] + time;
+            const auto number =
+                static_cast<long long>(std::nearbyint(seconds * *plan_.fps));  // halves to even
+            const std::optional<std::size_t> index = window_of(number, input);
+            if (!index || *index < settled_) {
+                continue;
+            }
+            settle_until(*index);
+            if (!open_ || open_index_ != *index) {
+                open_.emplace(windows_[*index]);
+                open_index_ = *index;
+            }
+            const FrameScore score = score_frame(layout_, frame.constData());
+            open_->offer(number, score, frame);
+            last_seen_ = PickedFrame{number, score, frame};
+        }
+    }
+
+    std::optional<std::size_t> window_of(long long frame, std::size_t input) const {
+        if (plan_.seeking) {
+            return first_window_ + input;
+        }
+        // Windows are in order and apart: the one whose span holds the frame.
+        const auto after = std::upper_bound(
+            windows_.begin(), windows_.end(), frame,
+            [](long long number, const PickWindow& window) { return number < window.first_frame; });
+        if (after == windows_.begin()) {
+            return std::nullopt;
+        }
+        const auto window = std::prev(after);
+        if (frame > window->last_frame) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(window - windows_.begin());
+    }
+
+    const VideoPlan& plan_;
+    const std::vector<PickWindow>& windows_;
+    RawFrameLayout layout_;
+    QFile& chosen_frames_;
+    std::size_t first_window_ = 0;
+    std::vector<double> input_starts_;
+    std::vector<ShowinfoTimes> times_;
+    std::deque<std::pair<std::size_t, double>> timed_;
+    std::deque<QByteArray> frames_;
+    QByteArray pending_;
+    std::optional<WindowChoice> open_;
+    std::size_t open_index_ = 0;
+    std::size_t settled_ = 0;
+    std::optional<PickedFrame> last_seen_;
+    std::vector<ImagePick> picks_;
+};
+
+}  // namespace
+
+std::optional<QString> picking_problem(const VideoPlan& plan) {
+    if (!plan.fps || !(*plan.fps > 0)) {
+        return QStringLiteral("its frame rate is unknown");
+    }
+    if (!plan.duration) {
+        return QStringLiteral("its duration is unknown");
+    }
+    if (!raw_frame_layout(plan.picture.pixel_format, plan.picture.size)) {
+        return QStringLiteral("its pixel format (%1) is not one Vistrel can score")
+            .arg(plan.picture.pixel_format.isEmpty() ? QStringLiteral("unknown")
+                                                     : plan.picture.pixel_format);
+    }
+    return std::nullopt;
+}
+
+RunResult run_sharpest(const EngineContext& context, const VideoPlan& plan, bool use_gpu) {
+    const RawFrameLayout layout = *raw_frame_layout(plan.picture.pixel_format, plan.picture.size);
+    const double interval = plan.interval.value_or(1.0);
+    const double start = plan.in_sec.value_or(0.0);
+    const double end = plan.out_sec ? std::min(*plan.out_sec, *plan.duration) : *plan.duration;
+    const std::vector<PickWindow> windows =
+        pick_windows(interval, start, std::max(1LL, interval_image_count(interval, start, end)),
+                     plan.out_sec, *plan.duration, *plan.fps);
+    const VideoOutput& output = plan.output;
+    const QString file_name = plan.file_name();
+    remove_temp_images(output.output_dir, output.base_name, plan.extension());
+
+    // The chosen frames wait in a file beside the images, gone on every road out.
+    QFile chosen_frames(
+        QDir(output.output_dir).filePath(chosen_frames_file_name(output.base_name)));
+    struct Remove {
+        QFile& file;
+        ~Remove() {
+            file.close();
+            file.remove();
+        }
+    } remove{chosen_frames};
+    if (!chosen_frames.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw PipelineError(QStringLiteral("%1: %2").arg(
+            QDir::toNativeSeparators(chosen_frames.fileName()), chosen_frames.errorString()));
+    }
+
+    CandidateReader reader(plan, windows, layout, chosen_frames);
+    const auto total = static_cast<double>(windows.size());
+    const auto post = [&](double fraction) {
+        post_progress(
+            context.events, plan.slice.percent(SCORING_SHARE * fraction),
+            QStringLiteral("%1: image %2 of %3")
+                .arg(file_name, QString::number(std::min(reader.settled() + 1, windows.size())),
+                     QString::number(windows.size())));
+    };
+    RunResult result;
+    const std::size_t per_run =
+        plan.seeking ? static_cast<std::size_t>(SEEK_IMAGES_PER_RUN) : windows.size();
+    for (std::size_t first = 0; first < windows.size(); first += per_run) {
+        const std::size_t count = std::min(per_run, windows.size() - first);
+        const CandidateRun run = candidate_run(context, plan, use_gpu, windows, first, count);
+        reader.begin_run(first, run.input_starts);
+        double last_posted = -1;
+        const auto on_line = [&](const QString& line) {
+            reader.read_error_line(line);
+            if (const auto decoded =
+                    read_progress_line(line, file_name, run.decoded_seconds, ProgressSlice{})) {
+                const double fraction = plan.seeking
+                                            ? (static_cast<double>(reader.settled()) / total)
+                                            : decoded->percent / 100.0;
+                if (fraction > last_posted) {
+                    last_posted = fraction;
+                    post(fraction);
+                }
+            }
+        };
+        const QStringList arguments = run.command.arguments();
+        JobOptions options;
+        options.on_output = [&](const QByteArray& bytes) { reader.read_output(bytes); };
+        const JobResult job = run_ffmpeg_job(context.run_control, arguments.value(0),
+                                             arguments.mid(1), on_line, options);
+        if (job.cancelled || job.exit_code != 0) {
+            return {job.exit_code != 0 ? job.exit_code : -1, job.tail, {}, {}};
+        }
+        reader.settle_until(first + count);
+        post(static_cast<double>(reader.settled()) / total);
+    }
+    chosen_frames.close();
+
+    const QStringList arguments =
+        encode_command(context, plan, chosen_frames.fileName(), layout).arguments();
+    const JobResult encoded =
+        run_ffmpeg_job(context.run_control, arguments.value(0), arguments.mid(1));
+    if (encoded.cancelled || encoded.exit_code != 0) {
+        remove_temp_images(output.output_dir, output.base_name, plan.extension());
+        return {encoded.exit_code != 0 ? encoded.exit_code : -1, encoded.tail, {}, {}};
+    }
+    result.picks = reader.picks();
+    for (const ImagePick& pick : result.picks) {
+        result.selected_times.push_back(pick.seconds - start);
+    }
+    return result;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,245 @@
+// Sharpness and the choice of frames.
+#include "extract/sharpness.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "extract/extract_command.h"
+#include "extract/final_images.h"
+
+namespace vistrel {
+
+namespace {
+
+// The first frame at or after `seconds`.
+long long first_frame_from(double seconds, double fps) {
+    return static_cast<long long>(std::ceil(seconds * fps - 1e-6));
+}
+
+struct PlanarFormat {
+    const char* name;
+    int sample_bytes;
+    int luma_bits;
+    int chroma_planes;  // 0 for grey; two chroma planes or one interleaved pair both count 2
+    int chroma_shift_x;
+    int chroma_shift_y;
+};
+
+// The pixel formats decoders give that keep luma as a plane of its own, first.
+constexpr std::array PLANAR_FORMATS{
+    PlanarFormat{"yuv420p", 1, 8, 2, 1, 1},      PlanarFormat{"yuvj420p", 1, 8, 2, 1, 1},
+    PlanarFormat{"yuv422p", 1, 8, 2, 1, 0},      PlanarFormat{"yuvj422p", 1, 8, 2, 1, 0},
+    PlanarFormat{"yuv444p", 1, 8, 2, 0, 0},      PlanarFormat{"yuvj444p", 1, 8, 2, 0, 0},
+    PlanarFormat{"yuv411p", 1, 8, 2, 2, 0},      PlanarFormat{"yuv440p", 1, 8, 2, 0, 1},
+    PlanarFormat{"nv12", 1, 8, 2, 1, 1},         PlanarFormat{"nv21", 1, 8, 2, 1, 1},
+    PlanarFormat{"gray", 1, 8, 0, 0, 0},         PlanarFormat{"yuv420p10le", 2, 10, 2, 1, 1},
+    PlanarFormat{"yuv422p10le", 2, 10, 2, 1, 0}, PlanarFormat{"yuv444p10le", 2, 10, 2, 0, 0},
+    PlanarFormat{"yuv420p12le", 2, 12, 2, 1, 1}, PlanarFormat{"yuv422p12le", 2, 12, 2, 1, 0},
+    PlanarFormat{"yuv444p12le", 2, 12, 2, 0, 0}, PlanarFormat{"p010le", 2, 16, 2, 1, 1},
+    PlanarFormat{"gray10le", 2, 10, 0, 0, 0},
+};
+
+}  // namespace
+
+std::vector<PickWindow> pick_windows(double interval, double start, long long count,
+                                     std::optional<double> out_sec, double duration, double fps) {
+    std::vector<PickWindow> windows;
+    if (!(fps > 0) || count <= 0) {
+        return windows;
+    }
+    const double reach = std::min(PICK_REACH, interval / 2.0);
+    const double end = out_sec ? std::min(*out_sec, duration) : duration;
+    const long long first_allowed = std::max(0LL, first_frame_from(start, fps));
+    const long long last_allowed = std::max(first_allowed, first_frame_from(end, fps) - 1);
+    for (long long k = 0; k < count; ++k) {
+        PickWindow window;
+        window.asked_seconds = interval_image_time(interval, start, k);
+        window.asked_frame = frame_number_for(window.asked_seconds, static_cast<int>(k + 1), fps);
+        window.first_frame =
+            std::max(first_allowed, first_frame_from(window.asked_seconds - reach, fps));
+        window.last_frame =
+            std::min(last_allowed, first_frame_from(window.asked_seconds + reach, fps) - 1);
+        // The asked frame is always a candidate: the image the plain road gives.
+        window.first_frame = std::min(window.first_frame, window.asked_frame);
+        window.last_frame = std::max(window.last_frame, window.asked_frame);
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+std::optional<RawFrameLayout> raw_frame_layout(const QString& pixel_format, QSize size) {
+    if (size.width() <= 0 || size.height() <= 0) {
+        return std::nullopt;
+    }
+    for (const PlanarFormat& format : PLANAR_FORMATS) {
+        if (pixel_format != QLatin1String(format.name)) {
+            continue;
+        }
+        const qsizetype luma = static_cast<qsizetype>(size.width()) * size.height();
+        const qsizetype chroma_width =
+            (size.width() + (1 << format.chroma_shift_x) - 1) >> format.chroma_shift_x;
+        const qsizetype chroma_height =
+            (size.height() + (1 << format.chroma_shift_y) - 1) >> format.chroma_shift_y;
+        const qsizetype samples = luma + format.chroma_planes * chroma_width * chroma_height;
+        return RawFrameLayout{size, samples * format.sample_bytes, format.sample_bytes,
+                              format.luma_bits};
+    }
+    return std::nullopt;
+}
+
+FrameScore score_frame(const RawFrameLayout& layout, const char* frame) {
+    const int width = layout.size.width();
+    const int height = layout.size.height();
+    const int analysis_width = ANALYSIS_WIDTH;
+    const int analysis_height = std::max(
+        3, static_cast<int>(std::lround(static_cast<double>(ANALYSIS_WIDTH) * height / width)));
+    // Each analysis pixel is the mean of the source pixels it covers (at least one), in 8 bits.
+    std::vector<int> column_start(static_cast<std::size_t>(analysis_width) + 1);
+    for (int i = 0; i <= analysis_width; ++i) {
+        column_start[static_cast<std::size_t>(i)] =
+            static_cast<int>(static_cast<long long>(i) * width / analysis_width);
+    }
+    const double to_8_bits = 1.0 / (1 << (layout.luma_bits - 8));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(frame);
+    const auto sample = [&](int x, int y) -> int {
+        const std::size_t at = static_cast<std::size_t>(y) * width + x;
+        return layout.sample_bytes == 1 ? bytes[at] : bytes[2 * at] | (bytes[2 * at + 1] << 8);
+    };
+    std::vector<double> analysis(static_cast<std::size_t>(analysis_width) * analysis_height);
+    std::vector<double> sums(static_cast<std::size_t>(analysis_width));
+    std::vector<int> counts(static_cast<std::size_t>(analysis_width));
+    for (int j = 0; j < analysis_height; ++j) {
+        const int y0 = static_cast<int>(static_cast<long long>(j) * height / analysis_height);
+        const int y1 = std::max(
+            y0 + 1, static_cast<int>(static_cast<long long>(j + 1) * height / analysis_height));
+        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (int y = y0; y < std::min(y1, height); ++y) {
+            for (int i = 0; i < analysis_width; ++i) {
+                const int x0 = column_start[static_cast<std::size_t>(i)];
+                const int x1 = std::max(x0 + 1, column_start[static_cast<std::size_t>(i) + 1]);
+                long long sum = 0;
+                for (int x = x0; x < std::min(x1, width); ++x) {
+                    sum += sample(x, y);
+                }
+                sums[static_cast<std::size_t>(i)] += static_cast<double>(sum);
+                counts[static_cast<std::size_t>(i)] += std::min(x1, width) - x0;
+            }
+        }
+        for (int i = 0; i < analysis_width; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            analysis[static_cast<std::size_t>(j) * analysis_width + at] =
+                counts[at] > 0 ? sums[at] / counts[at] * to_8_bits : 0.0;
+        }
+    }
+
+    std::array<long long, 256> histogram{};
+    for (const double value : analysis) {
+        ++histogram[static_cast<std::size_t>(std::clamp(std::lround(value), 0L, 255L))];
+    }
+    const auto percentile = [&](double fraction) {
+        const auto wanted = static_cast<long long>(fraction * static_cast<double>(analysis.size()));
+        long long seen = 0;
+        for (std::size_t level = 0; level < histogram.size(); ++level) {
+            seen += histogram[level];
+            if (seen > wanted) {
+                return static_cast<int>(level);
+            }
+        }
+        return 255;
+    };
+    FrameScore score;
+    score.blank = percentile(0.99) - percentile(0.01) <= BLANK_LUMA_SPREAD;
+
+    double sum = 0;
+    double sum_of_squares = 0;
+    long long n = 0;
+    for (int y = 1; y + 1 < analysis_height; ++y) {
+        for (int x = 1; x + 1 < analysis_width; ++x) {
+            const auto at = [&](int dx, int dy) {
+                return analysis[static_cast<std::size_t>(y + dy) * analysis_width + (x + dx)];
+            };
+            const double laplacian = at(-1, 0) + at(1, 0) + at(0, -1) + at(0, 1) - 4.0 * at(0, 0);
+            sum += laplacian;
+            sum_of_squares += laplacian * laplacian;
+            ++n;
+        }
+    }
+    if (n > 0) {
+        const double mean = sum / static_cast<double>(n);
+        score.sharpness = std::max(0.0, sum_of_squares / static_cast<double>(n) - mean * mean);
+    }
+    return score;
+}
+
+bool WindowChoice::nearer(long long a, long long b) const {
+    const long long distance_a = std::llabs(a - window_.asked_frame);
+    const long long distance_b = std::llabs(b - window_.asked_frame);
+    return distance_a != distance_b ? distance_a < distance_b : a < b;
+}
+
+void WindowChoice::offer(long long frame, const FrameScore& score, const QByteArray& pixels) {
+    if (frame < window_.first_frame || frame > window_.last_frame) {
+        return;
+    }
+    if (score.blank) {
+        // Only a window of blanks takes one, and then the asked frame or the nearest.
+        if (blanks_.empty() || nearer(frame, blanks_.front().frame)) {
+            blanks_ = {PickedFrame{frame, score, pixels}};
+        }
+        return;
+    }
+    // A frame both at least as sharp and nearer than another leaves that one no chance.
+    const auto beats = [&](const PickedFrame& a, long long frame_b, double sharpness_b) {
+        return a.score.sharpness >= sharpness_b && nearer(a.frame, frame_b);
+    };
+    for (const PickedFrame& kept : candidates_) {
+        if (beats(kept, frame, score.sharpness)) {
+            return;
+        }
+    }
+    std::erase_if(candidates_, [&](const PickedFrame& kept) {
+        return score.sharpness >= kept.score.sharpness && nearer(frame, kept.frame);
+    });
+    candidates_.push_back({frame, score, pixels});
+}
+
+std::optional<PickedFrame> WindowChoice::chosen() const {
+    if (candidates_.empty()) {
+        return blanks_.empty() ? std::nullopt : std::optional(blanks_.front());
+    }
+    double sharpest = 0;
+    for (const PickedFrame& kept : candidates_) {
+        sharpest = std::max(sharpest, kept.score.sharpness);
+    }
+    const PickedFrame* pick = nullptr;
+    for (const PickedFrame& kept : candidates_) {
+        if (kept.score.sharpness >= sharpest * (1.0 - NEAR_TIE) &&
+            (pick == nullptr || nearer(kept.frame, pick->frame))) {
+            pick = &kept;
+        }
+    }
+    return *pick;
+}
+
+QString picking_summary(const std::vector<double>& moves) {
+    int moved = 0;
+    double farthest = 0;
+    for (const double move : moves) {
+        if (move > 0) {
+            ++moved;
+            farthest = std::max(farthest, move);
+        }
+    }
+    QString text = QStringLiteral("%1 images: %2 moved to a sharper frame")
+                       .arg(QString::number(moves.size()), QString::number(moved));
+    if (moved > 0) {
+        text += QStringLiteral(", at most %1 s").arg(farthest, 0, 'f', 2);
+    }
+    return text;
+}
+
+}  // namespace vistrel

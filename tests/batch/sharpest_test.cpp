@@ -1,0 +1,162 @@
+// The sharpest frame near each time, through a video's whole run with the real FFmpeg: fixtures
+// whose sharp frames are known, each picked image held byte for byte to the plain road's image
+// of the same frame.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "batch/per_video.h"
+#include "support/engine_fixture.h"
+#include "support/qt_printers.h"
+#include "support/tools.h"
+
+namespace vistrel {
+namespace {
+
+class Sharpest : public testing::EngineFixture {
+  protected:
+    void SetUp() override {
+        options.set_flag(Opt::use_gpu_var, false);
+        options.set_flag(Opt::frame_number_names_var, true);
+    }
+
+    // Bars under a grain that changes every frame, so each frame's image is its own, blurred on
+    // every frame but every third: the sharp frames are the multiples of three, all about as
+    // sharp as each other.
+    QString every_third_sharp(const QString& name, int seconds, int keyframe_frames) {
+        const QString path = dir.filePath(name);
+        testing::make_test_video(
+            path, {"-f", "lavfi", "-i",
+                   QStringLiteral("smptebars=size=160x120:rate=25:duration=%1").arg(seconds), "-vf",
+                   "noise=alls=6:allf=t,gblur=sigma=5:enable='mod(n\\,3)'", "-g",
+                   QString::number(keyframe_frames), "-pix_fmt", "yuv420p", "-c:v", "libx264",
+                   "-qp", "0"});
+        return path;
+    }
+
+    VideoResult run(const QString& video, const BatchArguments& arguments) {
+        BatchOutputNames names;
+        return run_one_video(context, video, arguments, 1, 1, names);
+    }
+
+    // The plain road's image of every frame of `video`, by frame number.
+    std::map<long long, QByteArray> every_frame(const QString& video) {
+        options.set_flag(Opt::pick_sharpest_var, false);
+        const VideoResult plain = run(video, {0.04, 92, {}, {}});
+        std::map<long long, QByteArray> frames;
+        for (const ImageRecord& record : plain.records) {
+            QFile file(record.path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            frames[record.frame_number] = file.readAll();
+        }
+        QDir(plain.output.output_dir).removeRecursively();
+        options.set_flag(Opt::pick_sharpest_var, true);
+        return frames;
+    }
+
+    static QByteArray bytes_of(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+};
+
+// The nearest multiple of three, the earlier of two as near.
+long long nearest_sharp(long long frame) {
+    const long long below = frame - frame % 3;
+    return frame - below <= below + 3 - frame ? below : below + 3;
+}
+
+TEST_F(Sharpest, EachImageIsTheSharpFrameNearItsTimeOnBothRoads) {
+    const struct {
+        const char* name;
+        int keyframe_frames;
+        const char* format;
+        const char* road;
+    } roads[] = {{"decoded.mp4", 250, "png", "decoding every frame"},
+                 {"sought.mp4", 25, "png", "reading each image by seeking"},
+                 {"decoded_jpg.mp4", 250, "jpg", "decoding every frame"}};
+    for (const auto& road : roads) {
+        options.set_text(Opt::output_format_var, road.format);
+        const QString video = every_third_sharp(road.name, 32, road.keyframe_frames);
+        const std::map<long long, QByteArray> reference = every_frame(video);
+        logged();
+        const VideoResult picked = run(video, {1.3, 92, {}, {}});
+        const QStringList log = logged();
+        ASSERT_EQ(picked.records.size(), 25u) << road.name;
+        EXPECT_FALSE(log.filter(road.road).isEmpty()) << log.join('\n').toStdString();
+        int moved = 0;
+        double farthest = 0;
+        for (std::size_t k = 0; k < picked.records.size(); ++k) {
+            const ImageRecord& image = picked.records[k];
+            const double asked = 1.3 * static_cast<double>(k);
+            const auto at_time = static_cast<long long>(std::nearbyint(asked * 25));
+            const long long expected = nearest_sharp(at_time);
+            moved += expected != at_time ? 1 : 0;
+            farthest =
+                std::max(farthest, expected != at_time ? std::abs(expected / 25.0 - asked) : 0);
+            EXPECT_EQ(image.frame_number, expected) << road.name << " at " << asked;
+            EXPECT_EQ(image.asked_seconds, asked);
+            // Named by the frame chosen: its time and its number.
+            EXPECT_NEAR(image.seconds, expected == at_time ? asked : expected / 25.0, 1e-9);
+            EXPECT_TRUE(QFileInfo(image.path)
+                            .fileName()
+                            .endsWith(QStringLiteral("_f%1.%2")
+                                          .arg(expected, 6, 10, QLatin1Char('0'))
+                                          .arg(road.format)))
+                << image.path.toStdString();
+            EXPECT_EQ(bytes_of(image.path), reference.at(image.frame_number))
+                << road.name << " frame " << image.frame_number;
+        }
+        const QString summary =
+            QStringLiteral("%1: 25 images: %2 moved to a sharper frame, at most %3 s")
+                .arg(road.name)
+                .arg(moved)
+                .arg(farthest, 0, 'f', 2);
+        EXPECT_EQ(log.filter(summary).size(), 1) << log.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(picked.output.output_dir + "/." + picked.output.base_name +
+                                       "_frames.raw"));
+        QDir(picked.output.output_dir).removeRecursively();
+    }
+}
+
+TEST_F(Sharpest, WindowsKeepWithinInOutAndTheEndAndBlankFramesAreNeverChosen) {
+    options.set_text(Opt::output_format_var, "png");
+    // Two seconds of picture, then a fade to black over one second and two seconds of black.
+    const QString video = dir.filePath("fade.mp4");
+    testing::make_test_video(
+        video, {"-f", "lavfi", "-i", "smptebars=size=160x120:rate=25:duration=5", "-vf",
+                "noise=alls=6:allf=t,gblur=sigma=5:enable='mod(n\\,3)',fade=out:st=2:d=1",
+                "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0"});
+    const std::map<long long, QByteArray> reference = every_frame(video);
+    // Images at 0.5, 1.5, 2.5, 3.5 and 4.5 s, In at 0.5 and Out at 4.52: the first window starts
+    // at In, the last ends before Out.
+    const VideoResult picked = run(video, {1.0, 92, 0.5, 4.52});
+    ASSERT_EQ(picked.records.size(), 5u);
+    std::vector<long long> frames;
+    for (const ImageRecord& image : picked.records) {
+        frames.push_back(image.frame_number);
+        EXPECT_EQ(bytes_of(image.path), reference.at(image.frame_number));
+    }
+    // 12 (sharp) stays and 38 moves to 39; in the fade the frames darken, so its first sharp
+    // frame, 51, is the sharpest; at 3.5 and 4.5 s every frame is black: the asked ones stay.
+    EXPECT_EQ(frames, (std::vector<long long>{12, 39, 51, 88, 112}));
+}
+
+TEST_F(Sharpest, OffByDefaultAndOnlyInIntervalMode) {
+    const QString video = every_third_sharp("clip.mp4", 3, 250);
+    EXPECT_FALSE(options.flag(Opt::pick_sharpest_var));
+    const VideoResult plain = run(video, {1.0, 92, {}, {}});
+    ASSERT_EQ(plain.records.size(), 3u);
+    EXPECT_EQ(plain.records[1].frame_number, 25);  // the frame at the time, blurred or not
+    EXPECT_FALSE(plain.records[1].asked_seconds.has_value());
+    EXPECT_TRUE(logged().filter("moved to a sharper frame").isEmpty());
+}
+
+}  // namespace
+}  // namespace vistrel
