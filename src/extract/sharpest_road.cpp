@@ -86,10 +86,11 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
             QStringLiteral("gte(t,%1)*lte(t,%2)")
                 .arg(number(frame_time(windows.front().first_frame) - from - half_frame),
                      number(frame_time(windows.back().last_frame) - from + half_frame));
-        output << QStringLiteral("-map") << QStringLiteral("0:v:0")
-               << QStringList{"-an", "-sn", "-dn"} << QStringLiteral("-vf")
-               << plan.corrections.before_picking +
-                      QStringLiteral("select='%1*%2',showinfo@w0").arg(near_a_time, inside);
+        output
+            << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringList{"-an", "-sn", "-dn"}
+            << QStringLiteral("-vf")
+            << plan.corrections.before_picking +
+                   QStringLiteral("select='%1*%2',showinfo@w0=checksum=0").arg(near_a_time, inside);
     } else {
         // Each window read by a seek of its own; the windows then follow each other.
         QStringList chains;
@@ -100,7 +101,8 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
             const double to = frame_time(window.last_frame) + margin;
             add_input(from, to - from);
             run.decoded_seconds += to - from;
-            chains << QStringLiteral("[%1:v]%2select='gte(t,%3)*lte(t,%4)',showinfo@w%1[c%1]")
+            chains << QStringLiteral(
+                          "[%1:v]%2select='gte(t,%3)*lte(t,%4)',showinfo@w%1=checksum=0[c%1]")
                           .arg(QString::number(i), plan.corrections.before_picking,
                                number(frame_time(window.first_frame) - from - half_frame),
                                number(to - from - margin + half_frame));
@@ -176,15 +178,25 @@ class CandidateReader {
         pending_.clear();
     }
 
+    // Frames whose time has come are scored where they lie; only a frame that may still win
+    // is copied, and one whose time is yet to come waits as a copy.
     void read_output(const QByteArray& bytes) {
-        pending_ += bytes;
+        const bool joined = !pending_.isEmpty();
+        if (joined) {
+            pending_ += bytes;
+        }
+        const QByteArray& data = joined ? pending_ : bytes;
         qsizetype used = 0;
-        while (pending_.size() - used >= layout_.frame_bytes) {
-            frames_.push_back(pending_.mid(used, layout_.frame_bytes));
+        while (data.size() - used >= layout_.frame_bytes) {
+            const char* frame = data.constData() + used;
+            if (frames_.empty() && !timed_.empty()) {
+                take(frame);
+            } else {
+                frames_.emplace_back(frame, layout_.frame_bytes);
+            }
             used += layout_.frame_bytes;
         }
-        pending_.remove(0, used);
-        match();
+        pending_ = data.mid(used);
     }
 
     void read_error_line(const QString& line) {
@@ -201,11 +213,15 @@ class CandidateReader {
         times.read(line);
         if (times.times().size() > before) {
             timed_.push_back({input, times.times().back()});
-            match();
+            while (!frames_.empty() && !timed_.empty()) {
+                const QByteArray frame = std::move(frames_.front());
+                frames_.pop_front();
+                take(frame.constData());
+            }
         }
     }
 
-    // Settles every window before `end`; a window no frame reached takes the last frame seen.
+    // Settles every window before `end`; a window no frame reached takes the one before's.
     void settle_until(std::size_t end) {
         while (settled_ < end) {
             std::optional<PickedFrame> picked;
@@ -214,12 +230,13 @@ class CandidateReader {
                 open_.reset();
             }
             if (!picked) {
-                if (!last_seen_) {
+                if (!last_picked_) {
                     throw PipelineError(QStringLiteral("FFmpeg gave no frame near %1 s")
                                             .arg(windows_[settled_].asked_seconds));
                 }
-                picked = last_seen_;
+                picked = last_picked_;
             }
+            last_picked_ = picked;
             const PickWindow& window = windows_[settled_];
             if (chosen_frames_.write(picked->pixels) != picked->pixels.size()) {
                 throw PipelineError(QStringLiteral("%1: %2").arg(
@@ -239,29 +256,23 @@ class CandidateReader {
     const std::vector<ImagePick>& picks() const { return picks_; }
 
   private:
-    // Frame i of the run is the one whose time came i-th.
-    void match() {
-        while (!frames_.empty() && !timed_.empty()) {
-            const QByteArray frame = std::move(frames_.front());
-            frames_.pop_front();
-            const auto [input, time] = timed_.front();
-            timed_.pop_front();
-            const double seconds = input_starts_[input] + time;
-            const auto number =
-                static_cast<long long>(std::nearbyint(seconds * *plan_.fps));  // halves to even
-            const std::optional<std::size_t> index = window_of(number, input);
-            if (!index || *index < settled_) {
-                continue;
-            }
-            settle_until(*index);
-            if (!open_ || open_index_ != *index) {
-                open_.emplace(windows_[*index]);
-                open_index_ = *index;
-            }
-            const FrameScore score = score_frame(layout_, frame.constData());
-            open_->offer(number, score, frame);
-            last_seen_ = PickedFrame{number, score, frame};
+    // The frame whose time came first: frame i of the run is the one whose time came i-th.
+    void take(const char* frame) {
+        const auto [input, time] = timed_.front();
+        timed_.pop_front();
+        const double seconds = input_starts_[input] + time;
+        const auto number =
+            static_cast<long long>(std::nearbyint(seconds * *plan_.fps));  // halves to even
+        const std::optional<std::size_t> index = window_of(number, input);
+        if (!index || *index < settled_) {
+            return;
         }
+        settle_until(*index);
+        if (!open_ || open_index_ != *index) {
+            open_.emplace(windows_[*index]);
+            open_index_ = *index;
+        }
+        open_->offer(number, score_frame(layout_, frame), frame, layout_.frame_bytes);
     }
 
     std::optional<std::size_t> window_of(long long frame, std::size_t input) const {
@@ -295,7 +306,7 @@ class CandidateReader {
     std::optional<WindowChoice> open_;
     std::size_t open_index_ = 0;
     std::size_t settled_ = 0;
-    std::optional<PickedFrame> last_seen_;
+    std::optional<PickedFrame> last_picked_;
     std::vector<ImagePick> picks_;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "extract/extract_command.h"
 #include "extract/final_images.h"
@@ -90,50 +91,64 @@ std::optional<RawFrameLayout> raw_frame_layout(const QString& pixel_format, QSiz
     return std::nullopt;
 }
 
+namespace {
+
+// The luma plane averaged down to `analysis` (width x height), in 8 bits: each analysis pixel is
+// the mean of the source pixels it covers (at least one). Rows are summed whole first, which
+// the compiler turns into vector additions.
+template <class Sample>
+void average_down(const Sample* luma, QSize size, QSize analysis, double to_8_bits,
+                  std::vector<double>& out) {
+    const int width = size.width();
+    const int height = size.height();
+    std::vector<std::uint32_t> row_sums(static_cast<std::size_t>(width));
+    out.assign(static_cast<std::size_t>(analysis.width()) * analysis.height(), 0.0);
+    for (int j = 0; j < analysis.height(); ++j) {
+        const int y0 = static_cast<int>(static_cast<long long>(j) * height / analysis.height());
+        const int y1 =
+            std::min(height, std::max(y0 + 1, static_cast<int>(static_cast<long long>(j + 1) *
+                                                               height / analysis.height())));
+        std::fill(row_sums.begin(), row_sums.end(), 0U);
+        for (int y = y0; y < y1; ++y) {
+            const Sample* row = luma + static_cast<std::size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                row_sums[static_cast<std::size_t>(x)] += row[x];
+            }
+        }
+        for (int i = 0; i < analysis.width(); ++i) {
+            const int x0 = static_cast<int>(static_cast<long long>(i) * width / analysis.width());
+            const int x1 =
+                std::min(width, std::max(x0 + 1, static_cast<int>(static_cast<long long>(i + 1) *
+                                                                  width / analysis.width())));
+            std::uint64_t sum = 0;
+            for (int x = x0; x < x1; ++x) {
+                sum += row_sums[static_cast<std::size_t>(x)];
+            }
+            out[static_cast<std::size_t>(j) * analysis.width() + i] =
+                static_cast<double>(sum) / ((y1 - y0) * (x1 - x0)) * to_8_bits;
+        }
+    }
+}
+
+}  // namespace
+
 FrameScore score_frame(const RawFrameLayout& layout, const char* frame) {
     const int width = layout.size.width();
     const int height = layout.size.height();
     const int analysis_width = ANALYSIS_WIDTH;
     const int analysis_height = std::max(
         3, static_cast<int>(std::lround(static_cast<double>(ANALYSIS_WIDTH) * height / width)));
-    // Each analysis pixel is the mean of the source pixels it covers (at least one), in 8 bits.
-    std::vector<int> column_start(static_cast<std::size_t>(analysis_width) + 1);
-    for (int i = 0; i <= analysis_width; ++i) {
-        column_start[static_cast<std::size_t>(i)] =
-            static_cast<int>(static_cast<long long>(i) * width / analysis_width);
-    }
     const double to_8_bits = 1.0 / (1 << (layout.luma_bits - 8));
-    const auto* bytes = reinterpret_cast<const unsigned char*>(frame);
-    const auto sample = [&](int x, int y) -> int {
-        const std::size_t at = static_cast<std::size_t>(y) * width + x;
-        return layout.sample_bytes == 1 ? bytes[at] : bytes[2 * at] | (bytes[2 * at + 1] << 8);
-    };
-    std::vector<double> analysis(static_cast<std::size_t>(analysis_width) * analysis_height);
-    std::vector<double> sums(static_cast<std::size_t>(analysis_width));
-    std::vector<int> counts(static_cast<std::size_t>(analysis_width));
-    for (int j = 0; j < analysis_height; ++j) {
-        const int y0 = static_cast<int>(static_cast<long long>(j) * height / analysis_height);
-        const int y1 = std::max(
-            y0 + 1, static_cast<int>(static_cast<long long>(j + 1) * height / analysis_height));
-        std::fill(sums.begin(), sums.end(), 0.0);
-        std::fill(counts.begin(), counts.end(), 0);
-        for (int y = y0; y < std::min(y1, height); ++y) {
-            for (int i = 0; i < analysis_width; ++i) {
-                const int x0 = column_start[static_cast<std::size_t>(i)];
-                const int x1 = std::max(x0 + 1, column_start[static_cast<std::size_t>(i) + 1]);
-                long long sum = 0;
-                for (int x = x0; x < std::min(x1, width); ++x) {
-                    sum += sample(x, y);
-                }
-                sums[static_cast<std::size_t>(i)] += static_cast<double>(sum);
-                counts[static_cast<std::size_t>(i)] += std::min(x1, width) - x0;
-            }
-        }
-        for (int i = 0; i < analysis_width; ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            analysis[static_cast<std::size_t>(j) * analysis_width + at] =
-                counts[at] > 0 ? sums[at] / counts[at] * to_8_bits : 0.0;
-        }
+    std::vector<double> analysis;
+    if (layout.sample_bytes == 1) {
+        average_down(reinterpret_cast<const std::uint8_t*>(frame), layout.size,
+                     QSize(analysis_width, analysis_height), to_8_bits, analysis);
+    } else {
+        // Little-endian 16-bit samples, as FFmpeg writes them here.
+        std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * height);
+        std::memcpy(samples.data(), frame, samples.size() * sizeof(std::uint16_t));
+        average_down(samples.data(), layout.size, QSize(analysis_width, analysis_height), to_8_bits,
+                     analysis);
     }
 
     std::array<long long, 256> histogram{};
@@ -181,14 +196,15 @@ bool WindowChoice::nearer(long long a, long long b) const {
     return distance_a != distance_b ? distance_a < distance_b : a < b;
 }
 
-void WindowChoice::offer(long long frame, const FrameScore& score, const QByteArray& pixels) {
+void WindowChoice::offer(long long frame, const FrameScore& score, const char* pixels,
+                         qsizetype size) {
     if (frame < window_.first_frame || frame > window_.last_frame) {
         return;
     }
     if (score.blank) {
         // Only a window of blanks takes one, and then the asked frame or the nearest.
         if (blanks_.empty() || nearer(frame, blanks_.front().frame)) {
-            blanks_ = {PickedFrame{frame, score, pixels}};
+            blanks_ = {PickedFrame{frame, score, QByteArray(pixels, size)}};
         }
         return;
     }
@@ -204,7 +220,7 @@ void WindowChoice::offer(long long frame, const FrameScore& score, const QByteAr
     std::erase_if(candidates_, [&](const PickedFrame& kept) {
         return score.sharpness >= kept.score.sharpness && nearer(frame, kept.frame);
     });
-    candidates_.push_back({frame, score, pixels});
+    candidates_.push_back({frame, score, QByteArray(pixels, size)});
 }
 
 std::optional<PickedFrame> WindowChoice::chosen() const {

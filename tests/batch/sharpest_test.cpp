@@ -7,10 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include "batch/per_video.h"
+#include "ffmpeg_runtime/ffmpeg_runtime.h"
 #include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
@@ -148,6 +152,43 @@ TEST_F(Sharpest, WindowsKeepWithinInOutAndTheEndAndBlankFramesAreNeverChosen) {
     EXPECT_EQ(frames, (std::vector<long long>{12, 39, 51, 88, 112}));
 }
 
+TEST_F(Sharpest, GpuFailureRetriesOnTheCpuAndCancelLeavesNothing) {
+    QTemporaryDir tools;
+    testing::install_ffmpeg9(tools.path(), {"fail_hwaccel"});
+    context.ffmpeg_path = tools.filePath("ffmpeg9");
+    context.ffmpeg_runtime = probe_runtime(*context.ffmpeg_path);
+    options.set_flag(Opt::use_gpu_var, true);
+    options.set_flag(Opt::pick_sharpest_var, true);
+    const QString video = every_third_sharp("gpu.mp4", 4, 250);
+    const VideoResult retried = run(video, {1.0, 92, {}, {}});
+    EXPECT_EQ(retried.images, 4);
+    EXPECT_EQ(retried.records.at(1).frame_number, 24);
+    const QStringList log = logged();
+    EXPECT_EQ(log.filter("gpu.mp4: GPU failed, retrying on CPU").size(), 1);
+    EXPECT_EQ(log.filter("gpu.mp4: 4 images: 2 moved to a sharper frame, at most 0.04 s").size(), 1)
+        << log.join('\n').toStdString();
+
+    // Cancel once the first chosen frame waits for its encoding: nothing of the run stays.
+    QTemporaryDir slow_tools;
+    testing::install_ffmpeg9(slow_tools.path(), {"realtime"});
+    context.ffmpeg_path = slow_tools.filePath("ffmpeg9");
+    options.set_flag(Opt::use_gpu_var, false);
+    const QString slow = every_third_sharp("slow.mp4", 30, 250);
+    const QString folder = dir.filePath("slow - extracted images");
+    std::atomic<bool> returned{false};
+    std::thread window_thread([&] {
+        while (!returned && QFileInfo(folder + "/.slow_frames.raw").size() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        control.request_cancel();
+    });
+    const VideoResult cancelled = run(slow, {1.0, 92, {}, {}});
+    returned = true;
+    window_thread.join();
+    EXPECT_EQ(cancelled.end, VideoEnd::cancelled);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "made by this run and left empty";
+}
+
 TEST_F(Sharpest, OffByDefaultAndOnlyInIntervalMode) {
     const QString video = every_third_sharp("clip.mp4", 3, 250);
     EXPECT_FALSE(options.flag(Opt::pick_sharpest_var));
@@ -156,6 +197,14 @@ TEST_F(Sharpest, OffByDefaultAndOnlyInIntervalMode) {
     EXPECT_EQ(plain.records[1].frame_number, 25);  // the frame at the time, blurred or not
     EXPECT_FALSE(plain.records[1].asked_seconds.has_value());
     EXPECT_TRUE(logged().filter("moved to a sharper frame").isEmpty());
+    QDir(plain.output.output_dir).removeRecursively();
+
+    // The other modes keep every frame they find, picked or not.
+    options.set_flag(Opt::pick_sharpest_var, true);
+    options.set_text(Opt::extract_mode_var, "scene cut detector");
+    const VideoResult shots = run(video, {std::nullopt, 92, {}, {}});
+    EXPECT_EQ(shots.records.size(), 1u);
+    EXPECT_TRUE(logged().filter("sharper").isEmpty());
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST(Sharpness, TheChoiceInAWindowWhateverTheOrderOfItsFrames) {
         do {
             WindowChoice choice(window);
             for (const auto& [frame, score] : frames) {
-                choice.offer(frame, score, QByteArray::number(frame));
+                const QByteArray pixels = QByteArray::number(frame);
+                choice.offer(frame, score, pixels.constData(), pixels.size());
             }
             const auto chosen = choice.chosen();
             ASSERT_EQ(chosen ? std::optional(chosen->frame) : std::nullopt, c.chosen) << c.name;
