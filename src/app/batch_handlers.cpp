@@ -80,8 +80,13 @@ void VistrelApp::start_processing() {
         return;
     }
     run_control_.clear_cancel();
-    const StartDecision decision =
-        session_.start({options_, video_files_, ffmpeg_path_, ffprobe_path_, environment_.app_dir});
+    const StartDecision decision = session_.start({options_,
+                                                   video_files_,
+                                                   ffmpeg_path_,
+                                                   ffprobe_path_,
+                                                   environment_.app_dir,
+                                                   {},
+                                                   environment_.working_dir});
     if (decision.runtime) {
         ffmpeg_runtime_ = decision.runtime;
     }

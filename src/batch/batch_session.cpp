@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <utility>
 
+#include "core/app_paths.h"
+
 namespace vistrel {
 
 void BatchChannel::post(EngineEvent event) {
@@ -24,8 +26,12 @@ BatchSession::~BatchSession() {
 }
 
 StartDecision BatchSession::start(const BatchSetup& setup) {
-    StartDecision decision = check_start(
-        {setup.ffmpeg_path, setup.ffprobe_path, setup.probe, setup.options, setup.videos.size()});
+    // An installed Vistrel's refusals say where FFmpeg belongs and where it was looked for.
+    const QStringList folders = folder_takes_new_files(setup.app_dir)
+                                    ? QStringList()
+                                    : tool_folders(setup.app_dir, setup.working_dir);
+    StartDecision decision = check_start({setup.ffmpeg_path, setup.ffprobe_path, setup.probe,
+                                          setup.options, setup.videos.size(), folders});
     if (decision.problem) {
         return decision;
     }

@@ -54,6 +54,7 @@ struct BatchSetup {
     std::optional<QString> ffprobe_path;
     QString app_dir;
     BatchScope scope = {};
+    QString working_dir = {};  // where FFmpeg was looked for after the program's folder
     std::function<FFmpegRuntime(const QString& ffmpeg_path)> probe = probe_runtime;
 };
 

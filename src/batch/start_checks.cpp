@@ -1,6 +1,8 @@
 // Start checks.
 #include "batch/start_checks.h"
 
+#include <QDir>
+
 #include "core/choices.h"
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -16,10 +18,25 @@ StartDialog error(const QString& title, const QString& message) {
     return {StartDialog::Kind::error, title, message};
 }
 
-StartDialog tool_missing(const QString& tool, const QString& title) {
-    return error(title, QStringLiteral("Place FFmpeg 9 %1 next to this script or next to the "
-                                       "final EXE, then launch again.")
-                            .arg(executable_file_name(tool)));
+// Where to put the tool: beside the program, or (installed) in the user's data folder, with the
+// folders Vistrel looked in.
+QString placing(const QString& tool, const QStringList& folders) {
+    if (folders.isEmpty()) {
+        return QStringLiteral(
+                   "Place FFmpeg 9 %1 next to this script or next to the final EXE, "
+                   "then launch again.")
+            .arg(executable_file_name(tool));
+    }
+    QStringList shown;
+    for (const QString& folder : folders) {
+        shown << QDir::toNativeSeparators(folder);
+    }
+    return QStringLiteral("Place FFmpeg 9 %1 in %2, then launch again. Vistrel looked in: %3.")
+        .arg(executable_file_name(tool), shown.first(), shown.join(QStringLiteral(", ")));
+}
+
+StartDialog tool_missing(const QString& tool, const QString& title, const QStringList& folders) {
+    return error(title, placing(tool, folders));
 }
 
 std::optional<double> positive_interval(const QString& text) {
@@ -43,16 +60,25 @@ StartDecision check_start(const StartInputs& inputs) {
         return decision;
     };
     if (!inputs.ffmpeg_path) {
-        return fail(tool_missing(QStringLiteral("ffmpeg9"), QStringLiteral("FFmpeg not found")));
+        return fail(tool_missing(QStringLiteral("ffmpeg9"), QStringLiteral("FFmpeg not found"),
+                                 inputs.tool_folders));
     }
     if (!inputs.ffprobe_path) {
-        return fail(tool_missing(QStringLiteral("ffprobe9"), QStringLiteral("FFprobe not found")));
+        return fail(tool_missing(QStringLiteral("ffprobe9"), QStringLiteral("FFprobe not found"),
+                                 inputs.tool_folders));
     }
     try {
         decision.runtime = inputs.probe(*inputs.ffmpeg_path);
         require_ffmpeg_9(*decision.runtime);
     } catch (const PipelineError& failure) {
-        return fail(error(QStringLiteral("FFmpeg 9 required"), failure.message()));
+        QString message = failure.message();
+        if (!inputs.tool_folders.isEmpty()) {
+            // An installed Vistrel may have found the system's own, older FFmpeg.
+            message += QStringLiteral("\nFound: %1\n%2")
+                           .arg(QDir::toNativeSeparators(*inputs.ffmpeg_path),
+                                placing(QStringLiteral("ffmpeg9"), inputs.tool_folders));
+        }
+        return fail(error(QStringLiteral("FFmpeg 9 required"), message));
     }
     if (inputs.video_count == 0) {
         return fail({StartDialog::Kind::warning, QStringLiteral("No files"),

@@ -27,6 +27,9 @@ struct StartInputs {
     std::function<FFmpegRuntime(const QString& ffmpeg_path)> probe;
     const OptionStore& options;
     qsizetype video_count = 0;
+    // Where FFmpeg was looked for when Vistrel is installed (its folder takes no files), the
+    // user's data folder first; empty when it runs from a folder of its own.
+    QStringList tool_folders = {};
 };
 
 struct StartDecision {

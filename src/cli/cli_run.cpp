@@ -179,7 +179,8 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
         arguments.ffprobe ? arguments.ffprobe
                           : find_ffprobe(environment.app_dir, environment.working_dir),
         environment.app_dir,
-        scope};
+        scope,
+        environment.working_dir};
     // The batch on a worker thread, as in the window; this thread prints.
     BatchSession session(run_control);
     const StartDecision decision = session.start(setup);

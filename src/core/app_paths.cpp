@@ -14,11 +14,11 @@ namespace vistrel {
 
 namespace {
 
-std::optional<QString> find_tool(const QString& application_dir, const QString& working_dir,
-                                 const QString& preferred, const QString& fallback) {
+std::optional<QString> find_tool(const QStringList& folders, const QString& preferred,
+                                 const QString& fallback) {
     for (const QString& name : {preferred, fallback}) {
         const QString file = executable_file_name(name);
-        for (const QString& dir : {application_dir, working_dir}) {
+        for (const QString& dir : folders) {
             const QString candidate = QDir(dir).filePath(file);
             if (QFileInfo::exists(candidate)) {
                 return candidate;
@@ -61,14 +61,34 @@ bool folder_takes_new_files(const QString& folder) {
     return probe.open();
 }
 
+QStringList tool_folders(const QString& application_dir, const QString& working_dir) {
+    return tool_folders(application_dir, working_dir, folder_takes_new_files(application_dir),
+                        user_data_dir());
+}
+
+QStringList tool_folders(const QString& application_dir, const QString& working_dir,
+                         bool application_dir_takes_files, const QString& user_data_dir) {
+    QStringList folders{application_dir, working_dir};
+    if (!application_dir_takes_files) {
+        folders.prepend(user_data_dir);
+    }
+    return folders;
+}
+
+std::optional<QString> find_ffmpeg(const QStringList& folders) {
+    return find_tool(folders, QStringLiteral("ffmpeg9"), QStringLiteral("ffmpeg"));
+}
+
+std::optional<QString> find_ffprobe(const QStringList& folders) {
+    return find_tool(folders, QStringLiteral("ffprobe9"), QStringLiteral("ffprobe"));
+}
+
 std::optional<QString> find_ffmpeg(const QString& application_dir, const QString& working_dir) {
-    return find_tool(application_dir, working_dir, QStringLiteral("ffmpeg9"),
-                     QStringLiteral("ffmpeg"));
+    return find_ffmpeg(tool_folders(application_dir, working_dir));
 }
 
 std::optional<QString> find_ffprobe(const QString& application_dir, const QString& working_dir) {
-    return find_tool(application_dir, working_dir, QStringLiteral("ffprobe9"),
-                     QStringLiteral("ffprobe"));
+    return find_ffprobe(tool_folders(application_dir, working_dir));
 }
 
 }  // namespace vistrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace vistrel {
@@ -22,8 +23,17 @@ QString user_data_dir();
 // the folder's attributes say nothing of its access rights.
 bool folder_takes_new_files(const QString& folder);
 
-// First existing of: app dir "ffmpeg9", working dir "ffmpeg9", app dir "ffmpeg", working dir
-// "ffmpeg" (with ".exe" on Windows). The system search path is deliberately not consulted.
+// The folders FFmpeg and FFprobe are looked for in, in order: the application directory, then
+// the working directory. When the program's folder takes no files (an installed Vistrel, whose
+// folder may hold a system FFmpeg too old for it), the user's data folder comes first, where the
+// settings then live too. The system search path is deliberately not consulted.
+QStringList tool_folders(const QString& application_dir, const QString& working_dir);
+QStringList tool_folders(const QString& application_dir, const QString& working_dir,
+                         bool application_dir_takes_files, const QString& user_data_dir);
+
+// First existing "ffmpeg9" of the folders in order, then "ffmpeg" (with ".exe" on Windows).
+std::optional<QString> find_ffmpeg(const QStringList& folders);
+std::optional<QString> find_ffprobe(const QStringList& folders);
 std::optional<QString> find_ffmpeg(const QString& application_dir, const QString& working_dir);
 std::optional<QString> find_ffprobe(const QString& application_dir, const QString& working_dir);
 

@@ -23,6 +23,27 @@ struct CheckCase {
     std::optional<StartDialog> dialog;
 };
 
+// Installed, Vistrel says where FFmpeg belongs and where it looked, and names the FFmpeg it found
+// too old.
+TEST(StartChecks, AnInstalledVistrelSaysWhereItLooked) {
+    OptionStore options;
+    const QStringList folders{"/home/ann/.local/share/Vistrel", "/usr/bin", "/home/ann"};
+    StartInputs inputs{std::nullopt, QString("/usr/bin/ffprobe"), {}, options, 1, folders};
+    const QString place =
+        QStringLiteral(
+            "Place FFmpeg 9 %1 in %2, then launch again. Vistrel looked in: "
+            "%2, %3, %4.")
+            .arg(executable_file_name("ffmpeg9"), QDir::toNativeSeparators(folders[0]),
+                 QDir::toNativeSeparators(folders[1]), QDir::toNativeSeparators(folders[2]));
+    EXPECT_EQ(check_start(inputs).problem, (StartDialog{Kind::error, "FFmpeg not found", place}));
+    inputs.ffmpeg_path = "/usr/bin/ffmpeg";
+    inputs.probe = [](const QString&) { return runtime_of({5, 1, 9}); };
+    EXPECT_EQ(check_start(inputs).problem,
+              (StartDialog{Kind::error, "FFmpeg 9 required",
+                           "Vistrel 2.0 requires FFmpeg 9.0 or newer; found 5.1.9.\nFound: " +
+                               QDir::toNativeSeparators("/usr/bin/ffmpeg") + "\n" + place}));
+}
+
 TEST(StartChecks, EachCheckInOrderWithItsDialog) {
     QTemporaryDir folder;
     const auto set = [](Opt id, const char* text) {

@@ -83,6 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
         return testing::case_name(info.index, input);
     });
 
+// An installed Vistrel (its folder takes no files) looks in the user's data folder first, so an
+// FFmpeg 9 put there wins over the system's older one beside the program.
+TEST(ToolFolders, TheUsersDataFolderFirstWhenTheProgramsFolderTakesNoFiles) {
+    QTemporaryDir app;
+    QTemporaryDir work;
+    QTemporaryDir user;
+    EXPECT_EQ(tool_folders(app.path(), work.path(), true, user.path()),
+              QStringList({app.path(), work.path()}));
+    const QStringList installed = tool_folders(app.path(), work.path(), false, user.path());
+    EXPECT_EQ(installed, QStringList({user.path(), app.path(), work.path()}));
+    EXPECT_EQ(tool_folders(app.path(), work.path()), QStringList({app.path(), work.path()}));
+
+    touch(app.path(), "ffmpeg");
+    touch(user.path(), "ffmpeg");
+    EXPECT_EQ(find_ffmpeg(installed), QDir(user.path()).filePath(executable_file_name("ffmpeg")));
+    touch(work.path(), "ffmpeg9");
+    EXPECT_EQ(find_ffmpeg(installed), QDir(work.path()).filePath(executable_file_name("ffmpeg9")));
+}
+
 TEST(SettingsLocation, BesideTheProgramUnlessItsFolderRefusesNewFiles) {
     QTemporaryDir app;
     QTemporaryDir user;
