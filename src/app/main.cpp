@@ -1,6 +1,7 @@
 // Program entry: DPI awareness, the application, fonts and theme, the main window, the event loop.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdlib>
 
 #include "app/dialogs.h"
@@ -9,6 +10,7 @@
 #include "app/vistrel_app.h"
 #include "core/app_paths.h"
 #include "core/platform.h"
+#include "core/video_paths.h"
 
 int main(int argc, char* argv[]) {
     vistrel::prepare_process();
@@ -20,6 +22,14 @@ int main(int argc, char* argv[]) {
 
     vistrel::QtDialogs dialogs;
     vistrel::VistrelApp app({vistrel::app_dir(), QDir::currentPath(), true}, dialogs);
+    // Files and folders given on the command line ("Open with" in a file manager) join the list.
+    QStringList given;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        given << vistrel::normal_path_text(QFileInfo(argument).absoluteFilePath());
+    }
+    if (!given.isEmpty()) {
+        app.add_paths(given);
+    }
     app.window().show();
     const int exit_code = application.exec();
     // The window is gone; a running batch must not keep the program alive. Its FFmpeg child is
