@@ -30,6 +30,12 @@ int main(int argc, char* argv[]) {
     if (!given.isEmpty()) {
         app.add_paths(given);
     }
+    // A request to end (the session's SIGTERM, Ctrl-C in a terminal) closes the window as its
+    // title bar does, so the options are kept; it is handled once the event loop runs.
+    vistrel::watch_interrupts([&app](int) {
+        QMetaObject::invokeMethod(
+            &app.window(), [&app] { app.window().close(); }, Qt::QueuedConnection);
+    });
     app.window().show();
     const int exit_code = application.exec();
     // The window is gone; a running batch must not keep the program alive. Its FFmpeg child is
