@@ -10,6 +10,10 @@
 
 namespace vistrel {
 
+QString number_text(double value) {
+    return QString::fromStdString(shortest_double_text(value));
+}
+
 std::string shortest_double_text(double value) {
     if (std::isnan(value)) {
         return "nan";

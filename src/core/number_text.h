@@ -10,6 +10,8 @@ namespace vistrel {
 // Shortest decimal that reads back to the same double, in the familiar "repr" style:
 // 2.5, 5.0 (".0" for whole values), 1e-05 and 1e+16 (exponent form below 1e-4 and from 1e16).
 std::string shortest_double_text(double value);
+// The same, as text for an FFmpeg argument or a settings value.
+QString number_text(double value);
 
 // A whole decimal number with an optional sign, blanks around it allowed; nothing for any other
 // text ("2.5", "wide", ""). More digits than 64 bits hold give the largest value of that sign.

@@ -35,7 +35,7 @@ QString json_text(const nlohmann::json& value) {
         case T::number_unsigned:
             return QString::number(value.get<std::uint64_t>());
         case T::number_float:
-            return QString::fromStdString(shortest_double_text(value.get<double>()));
+            return number_text(value.get<double>());
         case T::null:
         case T::discarded:
             return QString();

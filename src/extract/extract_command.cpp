@@ -16,10 +16,6 @@ namespace {
 // More images than any video holds (a year at 1000 fps is 3e10), and exact in a double.
 constexpr double MAX_INTERVAL_IMAGES = 1e15;
 
-QString number_text(double value) {
-    return QString::fromStdString(shortest_double_text(value));
-}
-
 }  // namespace
 
 double interval_image_time(double interval, double start, long long k) {
@@ -153,6 +149,10 @@ std::pair<QStringList, QString> mode_filter(const VideoPlan& plan, double decode
 
 }  // namespace
 
+double keyframe_lead(const VideoPlan& plan, double seek) {
+    return std::min(std::max(0.0, plan.seek_lead), seek);
+}
+
 QStringList image_format_arguments(const VideoPlan& plan) {
     switch (plan.format) {
         case ImageFormat::jpg:
@@ -211,7 +211,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     const bool seeks = plan.in_sec || first_image > 0 || (exact_frames && range.seek_point);
     // A seek that must reach back to an earlier keyframe aims before the frames wanted, and the
     // run reads as much more; images keep their times from the point first worked out.
-    const double lead = seeks ? std::min(std::max(0.0, plan.seek_lead), seek) : 0.0;
+    const double lead = seeks ? keyframe_lead(plan, seek) : 0.0;
     if (seeks) {
         input << QStringLiteral("-ss") << number_text(seek - lead);
     }

@@ -56,6 +56,9 @@ long long interval_image_count(double interval, double start, double out);
 // account), the encoder's arguments for the plan's image format, and the temporary images'
 // pattern.
 QStringList run_head(const EngineContext& context, const VideoPlan& plan);
+// How much earlier than `seek` a run must aim so that the keyframe FFmpeg decodes from shows the
+// frame at `seek`: the plan's seek lead, never past the video's start.
+double keyframe_lead(const VideoPlan& plan, double seek);
 QStringList image_format_arguments(const VideoPlan& plan);
 QString temp_image_pattern(const VideoPlan& plan);
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <map>
 
 #include "core/errors.h"
 #include "core/ffmpeg_job.h"
@@ -30,10 +29,6 @@ constexpr double MARGIN_FRAMES = 2.0;
 
 const QRegularExpression SHOWINFO_INSTANCE(QStringLiteral("^\\[showinfo@w(\\d+) @"));
 
-QString number(double value) {
-    return QString::fromStdString(shortest_double_text(value));
-}
-
 // A run's inputs and the filter that hands over the frames of windows [first, first + count).
 struct CandidateRun {
     ExtractionCommand command;
@@ -52,7 +47,7 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
     // Where a run aims its seek to see frames from `from` on: the keyframes' lead before it.
     const auto seek_for = [&](double from) {
         const double seek = std::max(0.0, from);
-        return seek - std::min(std::max(0.0, plan.seek_lead), seek);
+        return seek - keyframe_lead(plan, seek);
     };
     const auto add_input = [&](double start, std::optional<double> seconds) {
         QStringList& input = run.command.input;
@@ -60,10 +55,10 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
             input << auto_hwaccel_args(*context.ffmpeg_runtime);
         }
         if (start > 0) {
-            input << QStringLiteral("-ss") << number(start);
+            input << QStringLiteral("-ss") << number_text(start);
         }
         if (seconds) {
-            input << QStringLiteral("-t") << number(*seconds);
+            input << QStringLiteral("-t") << number_text(*seconds);
         }
         input << QStringLiteral("-i") << plan.video_path;
         run.input_starts.push_back(start);
@@ -79,13 +74,13 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
         run.decoded_seconds = std::max(0.001, to - from);
         const double interval = plan.interval.value_or(1.0);
         const double reach = std::min(PICK_REACH, interval / 2.0) + half_frame;
-        const QString start = number(plan.in_sec.value_or(0.0) - from);
+        const QString start = number_text(plan.in_sec.value_or(0.0) - from);
         const QString near_a_time = QStringLiteral("lte(abs(t-%1-%2*round((t-%1)/%2)),%3)")
-                                        .arg(start, number(interval), number(reach));
+                                        .arg(start, number_text(interval), number_text(reach));
         const QString inside =
             QStringLiteral("gte(t,%1)*lte(t,%2)")
-                .arg(number(frame_time(windows.front().first_frame) - from - half_frame),
-                     number(frame_time(windows.back().last_frame) - from + half_frame));
+                .arg(number_text(frame_time(windows.front().first_frame) - from - half_frame),
+                     number_text(frame_time(windows.back().last_frame) - from + half_frame));
         output
             << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringList{"-an", "-sn", "-dn"}
             << QStringLiteral("-vf")
@@ -104,8 +99,8 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
             chains << QStringLiteral(
                           "[%1:v]%2select='gte(t,%3)*lte(t,%4)',showinfo@w%1=checksum=0[c%1]")
                           .arg(QString::number(i), plan.corrections.before_picking,
-                               number(frame_time(window.first_frame) - from - half_frame),
-                               number(to - from - margin + half_frame));
+                               number_text(frame_time(window.first_frame) - from - half_frame),
+                               number_text(to - from - margin + half_frame));
             joined += QStringLiteral("[c%1]").arg(i);
         }
         chains << joined + QStringLiteral("concat=n=%1:v=1:a=0[picked]").arg(count);
@@ -310,6 +305,11 @@ class CandidateReader {
     std::vector<ImagePick> picks_;
 };
 
+// A run that Cancel stopped or FFmpeg failed: its code (-1 when stopped) and last lines.
+RunResult stopped_or_failed(const JobResult& job) {
+    return {job.exit_code != 0 ? job.exit_code : -1, job.tail, {}, {}};
+}
+
 }  // namespace
 
 std::optional<QString> picking_problem(const VideoPlan& plan) {
@@ -389,8 +389,8 @@ RunResult run_sharpest(const EngineContext& context, const VideoPlan& plan, bool
         options.on_output = [&](const QByteArray& bytes) { reader.read_output(bytes); };
         const JobResult job = run_ffmpeg_job(context.run_control, arguments.value(0),
                                              arguments.mid(1), on_line, options);
-        if (job.cancelled || job.exit_code != 0) {
-            return {job.exit_code != 0 ? job.exit_code : -1, job.tail, {}, {}};
+        if (!job.succeeded()) {
+            return stopped_or_failed(job);
         }
         reader.settle_until(first + count);
         post(static_cast<double>(reader.settled()) / total);
@@ -401,9 +401,9 @@ RunResult run_sharpest(const EngineContext& context, const VideoPlan& plan, bool
         encode_command(context, plan, chosen_frames.fileName(), layout).arguments();
     const JobResult encoded =
         run_ffmpeg_job(context.run_control, arguments.value(0), arguments.mid(1));
-    if (encoded.cancelled || encoded.exit_code != 0) {
+    if (!encoded.succeeded()) {
         remove_temp_images(output.output_dir, output.base_name, plan.extension());
-        return {encoded.exit_code != 0 ? encoded.exit_code : -1, encoded.tail, {}, {}};
+        return stopped_or_failed(encoded);
     }
     result.picks = reader.picks();
     for (const ImagePick& pick : result.picks) {

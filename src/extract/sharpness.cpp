@@ -94,13 +94,15 @@ std::optional<RawFrameLayout> raw_frame_layout(const QString& pixel_format, QSiz
 namespace {
 
 // The luma plane averaged down to `analysis` (width x height), in 8 bits: each analysis pixel is
-// the mean of the source pixels it covers (at least one). Rows are summed whole first, which
-// the compiler turns into vector additions.
+// the mean of the source pixels it covers (at least one). Rows are copied out one at a time (a
+// raw frame's bytes may hold 16-bit samples at any address) and summed whole, which the compiler
+// turns into vector additions.
 template <class Sample>
-void average_down(const Sample* luma, QSize size, QSize analysis, double to_8_bits,
+void average_down(const char* luma, QSize size, QSize analysis, double to_8_bits,
                   std::vector<double>& out) {
     const int width = size.width();
     const int height = size.height();
+    std::vector<Sample> row(static_cast<std::size_t>(width));
     std::vector<std::uint32_t> row_sums(static_cast<std::size_t>(width));
     out.assign(static_cast<std::size_t>(analysis.width()) * analysis.height(), 0.0);
     for (int j = 0; j < analysis.height(); ++j) {
@@ -110,9 +112,10 @@ void average_down(const Sample* luma, QSize size, QSize analysis, double to_8_bi
                                                                height / analysis.height())));
         std::fill(row_sums.begin(), row_sums.end(), 0U);
         for (int y = y0; y < y1; ++y) {
-            const Sample* row = luma + static_cast<std::size_t>(y) * width;
+            std::memcpy(row.data(), luma + static_cast<std::size_t>(y) * width * sizeof(Sample),
+                        row.size() * sizeof(Sample));
             for (int x = 0; x < width; ++x) {
-                row_sums[static_cast<std::size_t>(x)] += row[x];
+                row_sums[static_cast<std::size_t>(x)] += row[static_cast<std::size_t>(x)];
             }
         }
         for (int i = 0; i < analysis.width(); ++i) {
@@ -140,15 +143,12 @@ FrameScore score_frame(const RawFrameLayout& layout, const char* frame) {
         3, static_cast<int>(std::lround(static_cast<double>(ANALYSIS_WIDTH) * height / width)));
     const double to_8_bits = 1.0 / (1 << (layout.luma_bits - 8));
     std::vector<double> analysis;
+    const QSize analysis_size(analysis_width, analysis_height);
+    // Samples deeper than 8 bits come as little-endian 16-bit words, as FFmpeg writes them here.
     if (layout.sample_bytes == 1) {
-        average_down(reinterpret_cast<const std::uint8_t*>(frame), layout.size,
-                     QSize(analysis_width, analysis_height), to_8_bits, analysis);
+        average_down<std::uint8_t>(frame, layout.size, analysis_size, to_8_bits, analysis);
     } else {
-        // Little-endian 16-bit samples, as FFmpeg writes them here.
-        std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * height);
-        std::memcpy(samples.data(), frame, samples.size() * sizeof(std::uint16_t));
-        average_down(samples.data(), layout.size, QSize(analysis_width, analysis_height), to_8_bits,
-                     analysis);
+        average_down<std::uint16_t>(frame, layout.size, analysis_size, to_8_bits, analysis);
     }
 
     std::array<long long, 256> histogram{};
