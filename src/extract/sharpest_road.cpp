@@ -174,16 +174,13 @@ class CandidateReader {
     }
 
     // Frames whose time has come are scored where they lie; only a frame that may still win
-    // is copied, and one whose time is yet to come waits as a copy.
+    // is copied, and one whose time is yet to come waits as a copy. Output comes in pieces far
+    // smaller than a frame: they gather, and only a frame's worth ever moves.
     void read_output(const QByteArray& bytes) {
-        const bool joined = !pending_.isEmpty();
-        if (joined) {
-            pending_ += bytes;
-        }
-        const QByteArray& data = joined ? pending_ : bytes;
+        pending_ += bytes;
         qsizetype used = 0;
-        while (data.size() - used >= layout_.frame_bytes) {
-            const char* frame = data.constData() + used;
+        while (pending_.size() - used >= layout_.frame_bytes) {
+            const char* frame = pending_.constData() + used;
             if (frames_.empty() && !timed_.empty()) {
                 take(frame);
             } else {
@@ -191,7 +188,9 @@ class CandidateReader {
             }
             used += layout_.frame_bytes;
         }
-        pending_ = data.mid(used);
+        if (used > 0) {
+            pending_.remove(0, used);
+        }
     }
 
     void read_error_line(const QString& line) {

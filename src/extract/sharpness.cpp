@@ -94,15 +94,15 @@ std::optional<RawFrameLayout> raw_frame_layout(const QString& pixel_format, QSiz
 namespace {
 
 // The luma plane averaged down to `analysis` (width x height), in 8 bits: each analysis pixel is
-// the mean of the source pixels it covers (at least one). Rows are copied out one at a time (a
-// raw frame's bytes may hold 16-bit samples at any address) and summed whole, which the compiler
-// turns into vector additions.
+// the mean of the source pixels it covers (at least one). Rows are summed whole, which the
+// compiler turns into vector additions; 16-bit rows are copied out first, since a raw frame's
+// bytes may hold them at any address.
 template <class Sample>
 void average_down(const char* luma, QSize size, QSize analysis, double to_8_bits,
                   std::vector<double>& out) {
     const int width = size.width();
     const int height = size.height();
-    std::vector<Sample> row(static_cast<std::size_t>(width));
+    std::vector<Sample> row(sizeof(Sample) > 1 ? static_cast<std::size_t>(width) : 0);
     std::vector<std::uint32_t> row_sums(static_cast<std::size_t>(width));
     out.assign(static_cast<std::size_t>(analysis.width()) * analysis.height(), 0.0);
     for (int j = 0; j < analysis.height(); ++j) {
@@ -112,10 +112,14 @@ void average_down(const char* luma, QSize size, QSize analysis, double to_8_bits
                                                                height / analysis.height())));
         std::fill(row_sums.begin(), row_sums.end(), 0U);
         for (int y = y0; y < y1; ++y) {
-            std::memcpy(row.data(), luma + static_cast<std::size_t>(y) * width * sizeof(Sample),
-                        row.size() * sizeof(Sample));
+            const char* bytes = luma + static_cast<std::size_t>(y) * width * sizeof(Sample);
+            const Sample* samples = reinterpret_cast<const Sample*>(bytes);
+            if constexpr (sizeof(Sample) > 1) {
+                std::memcpy(row.data(), bytes, row.size() * sizeof(Sample));
+                samples = row.data();
+            }
             for (int x = 0; x < width; ++x) {
-                row_sums[static_cast<std::size_t>(x)] += row[static_cast<std::size_t>(x)];
+                row_sums[static_cast<std::size_t>(x)] += samples[x];
             }
         }
         for (int i = 0; i < analysis.width(); ++i) {
