@@ -502,6 +502,9 @@ void prepare_child(QProcess& process, bool) {
         if (getppid() != parent) {
             raise(SIGKILL);
         }
+        // Frames streamed to this process move in far fewer, larger pieces through a larger
+        // pipe (the unprivileged limit, 1 MiB by default); a file or the null device ignores it.
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     });
 }
 

@@ -5,8 +5,14 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/ffmpeg_job.h"
@@ -156,63 +162,114 @@ ExtractionCommand encode_command(const EngineContext& context, const VideoPlan& 
     return command;
 }
 
-// Reads a candidate run: frames from standard output, their times from the error stream, each
-// frame given to its window's choice; a window is settled once a later one's frames come.
-class CandidateReader {
+// A frame read, on its way to its window's choice.
+struct CandidateFrame {
+    std::size_t window = 0;
+    long long number = 0;
+    QByteArray pixels;
+};
+
+// Runs jobs in order on a thread of its own. FFmpeg's output is read on the worker and scored
+// here: a reader that stopped to score would leave FFmpeg stalled on a full pipe, its decoding
+// with it. At most JOBS_WAITING frames wait, so memory stays bounded whatever FFmpeg's pace.
+class ScoringThread {
   public:
-    CandidateReader(const VideoPlan& plan, const std::vector<PickWindow>& windows,
-                    const RawFrameLayout& layout, QFile& chosen_frames)
+    explicit ScoringThread(std::function<void(CandidateFrame&)> work)
+        : work_(std::move(work)), thread_([this] { loop(); }) {}
+
+    ~ScoringThread() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    ScoringThread(const ScoringThread&) = delete;
+    ScoringThread& operator=(const ScoringThread&) = delete;
+
+    // Waits while the queue is full; a failure of an earlier job is thrown here.
+    void push(CandidateFrame frame) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return jobs_.size() < JOBS_WAITING || failure_; });
+        rethrow_failure();
+        jobs_.push_back(std::move(frame));
+        changed_.notify_all();
+    }
+
+    // Waits until every job pushed is done.
+    void drain() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return (jobs_.empty() && !busy_) || failure_; });
+        rethrow_failure();
+    }
+
+  private:
+    static constexpr std::size_t JOBS_WAITING = 4;
+
+    void rethrow_failure() {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+    void loop() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return !jobs_.empty() || closing_; });
+            if (closing_) {
+                return;  // the frames still waiting are of a run given up
+            }
+            CandidateFrame job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                work_(job);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            job.pixels = QByteArray();  // freed outside the lock
+            lock.lock();
+            busy_ = false;
+            if (failure) {
+                failure_ = failure;
+                jobs_.clear();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::function<void(CandidateFrame&)> work_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<CandidateFrame> jobs_;
+    bool busy_ = false;
+    bool closing_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;  // last: it starts once everything it uses is ready
+};
+
+// The windows' choices, made on the scoring thread as the frames come: a window is settled (its
+// frame written, its pick noted) once a later one's frames come.
+class WindowPicker {
+  public:
+    WindowPicker(const VideoPlan& plan, const std::vector<PickWindow>& windows,
+                 const RawFrameLayout& layout, QFile& chosen_frames)
         : plan_(plan), windows_(windows), layout_(layout), chosen_frames_(chosen_frames) {}
 
-    void begin_run(std::size_t first_window, const std::vector<double>& input_starts) {
-        first_window_ = first_window;
-        input_starts_ = input_starts;
-        times_.assign(input_starts.size(), ShowinfoTimes());
-        timed_.clear();
-        frames_.clear();
-        pending_.clear();
-    }
-
-    // Frames whose time has come are scored where they lie; only a frame that may still win
-    // is copied, and one whose time is yet to come waits as a copy. Output comes in pieces far
-    // smaller than a frame: they gather, and only a frame's worth ever moves.
-    void read_output(const QByteArray& bytes) {
-        pending_ += bytes;
-        qsizetype used = 0;
-        while (pending_.size() - used >= layout_.frame_bytes) {
-            const char* frame = pending_.constData() + used;
-            if (frames_.empty() && !timed_.empty()) {
-                take(frame);
-            } else {
-                frames_.emplace_back(frame, layout_.frame_bytes);
-            }
-            used += layout_.frame_bytes;
-        }
-        if (used > 0) {
-            pending_.remove(0, used);
-        }
-    }
-
-    void read_error_line(const QString& line) {
-        const auto instance = SHOWINFO_INSTANCE.match(line);
-        if (!instance.hasMatch()) {
+    void take(const CandidateFrame& frame) {
+        if (frame.window < settled_) {
             return;
         }
-        const auto input = static_cast<std::size_t>(instance.captured(1).toULongLong());
-        if (input >= times_.size()) {
-            return;
+        settle_until(frame.window);
+        if (!open_ || open_index_ != frame.window) {
+            open_.emplace(windows_[frame.window]);
+            open_index_ = frame.window;
         }
-        ShowinfoTimes& times = times_[input];
-        const std::size_t before = times.times().size();
-        times.read(line);
-        if (times.times().size() > before) {
-            timed_.push_back({input, times.times().back()});
-            while (!frames_.empty() && !timed_.empty()) {
-                const QByteArray frame = std::move(frames_.front());
-                frames_.pop_front();
-                take(frame.constData());
-            }
-        }
+        open_->offer(frame.number, score_frame(layout_, frame.pixels.constData()), frame.pixels);
     }
 
     // Settles every window before `end`; a window no frame reached takes the one before's.
@@ -246,27 +303,106 @@ class CandidateReader {
         }
     }
 
+    // Read by the worker for the bar while frames are taken.
     std::size_t settled() const { return settled_; }
     const std::vector<ImagePick>& picks() const { return picks_; }
 
   private:
-    // The frame whose time came first: frame i of the run is the one whose time came i-th.
-    void take(const char* frame) {
-        const auto [input, time] = timed_.front();
-        timed_.pop_front();
-        const double seconds = input_starts_[input] + time;
-        const auto number =
-            static_cast<long long>(std::nearbyint(seconds * *plan_.fps));  // halves to even
-        const std::optional<std::size_t> index = window_of(number, input);
-        if (!index || *index < settled_) {
+    const VideoPlan& plan_;
+    const std::vector<PickWindow>& windows_;
+    RawFrameLayout layout_;
+    QFile& chosen_frames_;
+    std::optional<WindowChoice> open_;
+    std::size_t open_index_ = 0;
+    std::atomic<std::size_t> settled_ = 0;
+    std::optional<PickedFrame> last_picked_;
+    std::vector<ImagePick> picks_;
+};
+
+// Reads a candidate run on the worker: frames from standard output, their times from the error
+// stream (frame i of the run is the one whose time came i-th), each frame handed to the scoring
+// thread with its window.
+class CandidateReader {
+  public:
+    CandidateReader(const VideoPlan& plan, const std::vector<PickWindow>& windows,
+                    const RawFrameLayout& layout, QFile& chosen_frames)
+        : plan_(plan),
+          windows_(windows),
+          layout_(layout),
+          picker_(plan, windows, layout, chosen_frames),
+          scoring_([this](CandidateFrame& frame) { picker_.take(frame); }) {}
+
+    void begin_run(std::size_t first_window, const std::vector<double>& input_starts) {
+        first_window_ = first_window;
+        input_starts_ = input_starts;
+        times_.assign(input_starts.size(), ShowinfoTimes());
+        timed_.clear();
+        frames_.clear();
+        filling_.clear();
+    }
+
+    // Output comes in pieces far smaller than a frame; each frame gathers in a buffer of its
+    // own, which then moves on whole.
+    void read_output(const QByteArray& bytes) {
+        qsizetype used = 0;
+        while (used < bytes.size()) {
+            if (filling_.isEmpty()) {
+                filling_.reserve(layout_.frame_bytes);
+            }
+            const qsizetype piece =
+                std::min(bytes.size() - used, layout_.frame_bytes - filling_.size());
+            filling_.append(bytes.constData() + used, piece);
+            used += piece;
+            if (filling_.size() == layout_.frame_bytes) {
+                frames_.push_back(std::move(filling_));
+                filling_ = QByteArray();
+                hand_over();
+            }
+        }
+    }
+
+    void read_error_line(const QString& line) {
+        const auto instance = SHOWINFO_INSTANCE.match(line);
+        if (!instance.hasMatch()) {
             return;
         }
-        settle_until(*index);
-        if (!open_ || open_index_ != *index) {
-            open_.emplace(windows_[*index]);
-            open_index_ = *index;
+        const auto input = static_cast<std::size_t>(instance.captured(1).toULongLong());
+        if (input >= times_.size()) {
+            return;
         }
-        open_->offer(number, score_frame(layout_, frame), frame, layout_.frame_bytes);
+        ShowinfoTimes& times = times_[input];
+        const std::size_t before = times.times().size();
+        times.read(line);
+        if (times.times().size() > before) {
+            timed_.push_back({input, times.times().back()});
+            hand_over();
+        }
+    }
+
+    // After a run has ended: its frames scored, and every window before `end` settled.
+    void finish_run(std::size_t end) {
+        scoring_.drain();
+        picker_.settle_until(end);
+    }
+
+    std::size_t settled() const { return picker_.settled(); }
+    const std::vector<ImagePick>& picks() const { return picker_.picks(); }
+
+  private:
+    // Pairs frames with their times, in order, as both come.
+    void hand_over() {
+        while (!frames_.empty() && !timed_.empty()) {
+            const auto [input, time] = timed_.front();
+            timed_.pop_front();
+            QByteArray pixels = std::move(frames_.front());
+            frames_.pop_front();
+            const double seconds = input_starts_[input] + time;
+            const auto number =
+                static_cast<long long>(std::nearbyint(seconds * *plan_.fps));  // halves to even
+            if (const std::optional<std::size_t> window = window_of(number, input)) {
+                scoring_.push({*window, number, std::move(pixels)});
+            }
+        }
     }
 
     std::optional<std::size_t> window_of(long long frame, std::size_t input) const {
@@ -290,18 +426,14 @@ class CandidateReader {
     const VideoPlan& plan_;
     const std::vector<PickWindow>& windows_;
     RawFrameLayout layout_;
-    QFile& chosen_frames_;
     std::size_t first_window_ = 0;
     std::vector<double> input_starts_;
     std::vector<ShowinfoTimes> times_;
     std::deque<std::pair<std::size_t, double>> timed_;
-    std::deque<QByteArray> frames_;
-    QByteArray pending_;
-    std::optional<WindowChoice> open_;
-    std::size_t open_index_ = 0;
-    std::size_t settled_ = 0;
-    std::optional<PickedFrame> last_picked_;
-    std::vector<ImagePick> picks_;
+    std::deque<QByteArray> frames_;  // read, their times yet to come
+    QByteArray filling_;
+    WindowPicker picker_;
+    ScoringThread scoring_;  // after the picker, which its thread uses
 };
 
 // A run that Cancel stopped or FFmpeg failed: its code (-1 when stopped) and last lines.
@@ -391,7 +523,7 @@ RunResult run_sharpest(const EngineContext& context, const VideoPlan& plan, bool
         if (!job.succeeded()) {
             return stopped_or_failed(job);
         }
-        reader.settle_until(first + count);
+        reader.finish_run(first + count);
         post(static_cast<double>(reader.settled()) / total);
     }
     chosen_frames.close();

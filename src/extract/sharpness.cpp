@@ -200,15 +200,14 @@ bool WindowChoice::nearer(long long a, long long b) const {
     return distance_a != distance_b ? distance_a < distance_b : a < b;
 }
 
-void WindowChoice::offer(long long frame, const FrameScore& score, const char* pixels,
-                         qsizetype size) {
+void WindowChoice::offer(long long frame, const FrameScore& score, const QByteArray& pixels) {
     if (frame < window_.first_frame || frame > window_.last_frame) {
         return;
     }
     if (score.blank) {
         // Only a window of blanks takes one, and then the asked frame or the nearest.
         if (blanks_.empty() || nearer(frame, blanks_.front().frame)) {
-            blanks_ = {PickedFrame{frame, score, QByteArray(pixels, size)}};
+            blanks_ = {PickedFrame{frame, score, pixels}};
         }
         return;
     }
@@ -224,7 +223,7 @@ void WindowChoice::offer(long long frame, const FrameScore& score, const char* p
     std::erase_if(candidates_, [&](const PickedFrame& kept) {
         return score.sharpness >= kept.score.sharpness && nearer(frame, kept.frame);
     });
-    candidates_.push_back({frame, score, QByteArray(pixels, size)});
+    candidates_.push_back({frame, score, pixels});
 }
 
 std::optional<PickedFrame> WindowChoice::chosen() const {

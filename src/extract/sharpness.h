@@ -77,8 +77,8 @@ class WindowChoice {
   public:
     explicit WindowChoice(const PickWindow& window) : window_(window) {}
 
-    // `pixels` are copied only when the frame may still win.
-    void offer(long long frame, const FrameScore& score, const char* pixels, qsizetype size);
+    // `pixels` are kept (shared, not copied) only while the frame may still win.
+    void offer(long long frame, const FrameScore& score, const QByteArray& pixels);
     bool empty() const { return candidates_.empty() && blanks_.empty(); }
     std::optional<PickedFrame> chosen() const;
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "batch/per_video.h"
+#include "core/errors.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 #include "support/engine_fixture.h"
 #include "support/qt_printers.h"
@@ -187,6 +189,27 @@ TEST_F(Sharpest, GpuFailureRetriesOnTheCpuAndCancelLeavesNothing) {
     window_thread.join();
     EXPECT_EQ(cancelled.end, VideoEnd::cancelled);
     EXPECT_FALSE(QFileInfo::exists(folder)) << "made by this run and left empty";
+}
+
+TEST_F(Sharpest, AWindowFFmpegLeftEmptyFailsTheVideoWithItsCause) {
+    // Frames are scored on a thread of their own: a failure there must end the video with its
+    // cause and nothing left behind, not end the program or leave the run waiting. This
+    // FFmpeg's one frame comes from the second window (1 s), so the first has none to give.
+    const QString video = every_third_sharp("gap.mp4", 3, 250);
+    QTemporaryDir tools;
+    const QByteArray frame(160 * 120 * 3 / 2, '\x80');
+    const QByteArray times =
+        "[showinfo@w0 @ 0x5581] n:   0 pts:     25 pts_time:1       duration:      1\n";
+    context.ffmpeg_path =
+        testing::make_scripted_tool(tools.path(), "ffmpeg9", {{"other", {frame, times, 0}}});
+    options.set_flag(Opt::pick_sharpest_var, true);
+    try {
+        run(video, {1.0, 92, {}, {}});
+        ADD_FAILURE() << "the video succeeded";
+    } catch (const PipelineError& error) {
+        EXPECT_EQ(error.message(), "FFmpeg gave no frame near 0 s");
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gap - extracted images")));
 }
 
 TEST_F(Sharpest, OffByDefaultAndOnlyInIntervalMode) {

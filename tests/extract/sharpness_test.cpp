@@ -140,7 +140,7 @@ TEST(Sharpness, TheChoiceInAWindowWhateverTheOrderOfItsFrames) {
             WindowChoice choice(window);
             for (const auto& [frame, score] : frames) {
                 const QByteArray pixels = QByteArray::number(frame);
-                choice.offer(frame, score, pixels.constData(), pixels.size());
+                choice.offer(frame, score, pixels);
             }
             const auto chosen = choice.chosen();
             ASSERT_EQ(chosen ? std::optional(chosen->frame) : std::nullopt, c.chosen) << c.name;
