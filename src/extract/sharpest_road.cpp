@@ -341,8 +341,8 @@ class CandidateReader {
         filling_.clear();
     }
 
-    // Output comes in pieces far smaller than a frame; each frame gathers in a buffer of its
-    // own, which then moves on whole.
+    // Output comes in pieces that do not follow the frames; each frame gathers in a buffer of
+    // its own, which then moves on whole.
     void read_output(const QByteArray& bytes) {
         qsizetype used = 0;
         while (used < bytes.size()) {
