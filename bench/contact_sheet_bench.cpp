@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
+#include "extract/video_plan.h"
 #include "review/contact_sheet.h"
 
 int main(int argc, char* argv[]) {
@@ -22,13 +23,16 @@ int main(int argc, char* argv[]) {
         records.push_back({images.filePath(name), seconds, 0});
         seconds += 5;
     }
+    // The default options (the medium preset, timecode labels) read as a batch reads them.
     vistrel::OptionStore options;
+    options.set_flag(vistrel::Opt::generate_contact_sheet_var, true);
+    const auto choices = vistrel::read_plan_choices(options).contact_sheet;
     vistrel::RunControl control;
     QElapsedTimer clock;
     clock.start();
     const auto files = vistrel::generate_contact_sheet(
-        options, control, std::nullopt, QString::fromLocal8Bit(argv[2]), QStringLiteral("Bench"),
-        vistrel::build_contact_sheet_items(options, records));
+        choices, control, std::nullopt, QString::fromLocal8Bit(argv[2]), QStringLiteral("Bench"),
+        vistrel::build_contact_sheet_items(choices, records));
     std::printf("images %zu\n", records.size());
     std::printf("sheet_s %.3f\n", clock.nsecsElapsed() / 1e9);
     std::printf("page %s\n", qPrintable(files.page));

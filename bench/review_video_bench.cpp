@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extract/video_plan.h"
 #include "review/review_video.h"
 
 int main(int argc, char* argv[]) {
@@ -26,13 +27,16 @@ int main(int argc, char* argv[]) {
     const auto runtime = std::strcmp(argv[4], "all") == 0
                              ? vistrel::probe_runtime(ffmpeg)
                              : vistrel::FFmpegRuntime{{9, 0, 0}, "", {}, {"libx265"}};
+    // The default options (1280 px, 8 fps) read as a batch reads them.
     vistrel::OptionStore options;
+    options.set_flag(vistrel::Opt::generate_review_video_var, true);
+    const auto choices = vistrel::read_plan_choices(options).review_video;
     vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     QElapsedTimer clock;
     clock.start();
     const QString video = vistrel::generate_review_video(
-        options, events, control, ffmpeg, runtime,
+        choices, events, control, ffmpeg, runtime,
         QDir(QString::fromLocal8Bit(argv[3])).filePath(QStringLiteral("Bench.mp4")),
         QStringLiteral("Bench"), paths, QString());
     std::printf("review_s %.3f\n", clock.nsecsElapsed() / 1e9);
