@@ -15,6 +15,7 @@
 #include "extract/source_corrections.h"
 #include "extract/video_plan.h"
 #include "ffmpeg_runtime/media_metadata.h"
+#include "review/manifest.h"
 #include "review/review_outputs.h"
 
 namespace vistrel {
@@ -53,19 +54,11 @@ void finish_images(const EngineContext& context, const VideoPlan& plan,
     post_progress(context.events, plan.slice.percent(1.0));
 }
 
-// What the picking road chose, on each image's record (images and picks are both in time order)
-// and in the log.
-void note_picks(EngineEvents& events, const VideoPlan& plan, const std::vector<ImagePick>& picks,
-                std::vector<ImageRecord>& images) {
+// What the picking road chose, in the log: how many images moved and how far.
+void log_picks(EngineEvents& events, const VideoPlan& plan, const std::vector<ImagePick>& picks) {
     std::vector<double> moves;
     for (const ImagePick& pick : picks) {
         moves.push_back(std::abs(pick.seconds - pick.asked_seconds));
-    }
-    if (images.size() == picks.size()) {
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            images[i].asked_seconds = picks[i].asked_seconds;
-            images[i].sharpness = picks[i].sharpness;
-        }
     }
     post_log(events, QStringLiteral("%1: %2").arg(plan.file_name(), picking_summary(moves)));
 }
@@ -118,9 +111,9 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, Vide
         }
         std::vector<ImageRecord> images = finalize_filenames(
             plan.final_naming(),
-            {plan.in_sec.value_or(0.0), run.selected_times, plan.interval, plan.fps});
+            {plan.in_sec.value_or(0.0), run.selected_times, plan.interval, plan.fps, run.picks});
         if (!run.picks.empty()) {
-            note_picks(events, plan, run.picks, images);
+            log_picks(events, plan, run.picks);
         }
         finish_images(context, plan, std::move(images), result);
         post_status(
@@ -157,8 +150,20 @@ void reuse_images(const EngineContext& context, const VideoPlan& plan, const QSt
     post_log(context.events, QStringLiteral("%1: reusing %2 existing extracted file(s)")
                                  .arg(file_name, QString::number(existing.size())));
     const ImageTiming timing{plan.in_sec.value_or(0.0), {}, plan.interval, plan.fps};
+    std::vector<ImageRecord> records =
+        records_of_existing(existing, plan.output.base_name, timing, plan.mode);
+    // The manifest written with the images keeps what their names cannot: exact times, the time
+    // asked and the score of a picked frame.
+    const auto manifest = read_manifest(plan.output.output_dir, plan.output.base_name);
+    for (ImageRecord& record : records) {
+        if (const auto row = manifest.find(QFileInfo(record.path).fileName());
+            row != manifest.end()) {
+            record = {record.path, row->second.seconds, row->second.frame_number,
+                      row->second.asked_seconds, row->second.sharpness};
+        }
+    }
     result.end = VideoEnd::reused;
-    finish_images(context, plan, records_by_position(existing, timing, plan.mode), result);
+    finish_images(context, plan, std::move(records), result);
     post_status(
         context.events,
         QStringLiteral("%1: reused existing %2 files").arg(file_name, plan.extension().toUpper()));

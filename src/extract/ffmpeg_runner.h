@@ -11,16 +11,6 @@
 
 namespace vistrel {
 
-// What the picking road chose for one image.
-struct ImagePick {
-    double asked_seconds = 0;  // from the start of the source
-    double seconds = 0;        // the chosen frame's, the asked time when it did not move
-    long long frame = 0;
-    double sharpness = 0;
-
-    bool operator==(const ImagePick&) const = default;
-};
-
 struct RunResult {
     int exit_code = 0;                   // -1 when the child was stopped or crashed
     QStringList error_tail;              // FFmpeg's last error lines, for the failure text

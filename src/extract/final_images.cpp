@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -164,6 +165,60 @@ std::vector<ImageRecord> records_by_position(const QStringList& paths, const Ima
     return records;
 }
 
+std::optional<NamedParts> read_image_name(const QString& file_name, const QString& base_name) {
+    // "{base}_{HH-MM-SS-mmm}", "{base}_f{frame}" or both, as image_name_stem writes them.
+    static const QRegularExpression TIMED(
+        QStringLiteral("^_(\\d{2,})-(\\d{2})-(\\d{2})-(\\d{3})(?:_f(\\d{1,18}))?$"));
+    static const QRegularExpression FRAME_ONLY(QStringLiteral("^_f(\\d{1,18})$"));
+    const QString stem = QFileInfo(file_name).completeBaseName();
+    if (!stem.startsWith(base_name)) {
+        return std::nullopt;
+    }
+    const QString parts_text = stem.mid(base_name.size());
+    NamedParts parts;
+    if (const auto timed = TIMED.match(parts_text); timed.hasMatch()) {
+        parts.seconds = timed.captured(1).toDouble() * 3600 + timed.captured(2).toDouble() * 60 +
+                        timed.captured(3).toDouble() + timed.captured(4).toDouble() / 1000;
+        if (!timed.captured(5).isEmpty()) {
+            parts.frame_number = timed.captured(5).toLongLong();
+        }
+        return parts;
+    }
+    if (const auto frame = FRAME_ONLY.match(parts_text); frame.hasMatch()) {
+        parts.frame_number = frame.captured(1).toLongLong();
+        return parts;
+    }
+    return std::nullopt;
+}
+std::vector<ImageRecord> records_of_existing(const QStringList& paths, const QString& base_name,
+                                             const ImageTiming& timing, ExtractMode mode) {
+    std::vector<ImageRecord> records = records_by_position(paths, timing, mode);
+    for (ImageRecord& record : records) {
+        const auto named = read_image_name(QFileInfo(record.path).fileName(), base_name);
+        if (!named) {
+            continue;
+        }
+        // Names hold milliseconds: a name that agrees with the position keeps its exact time.
+        const bool same_time =
+            !named->seconds ||
+            seconds_to_filename_tc(*named->seconds) == seconds_to_filename_tc(record.seconds);
+        const bool same_frame = !named->frame_number || *named->frame_number == record.frame_number;
+        if (same_time && same_frame) {
+            continue;
+        }
+        if (named->frame_number) {
+            record.frame_number = *named->frame_number;
+            record.seconds = named->seconds.value_or(
+                timing.fps && *timing.fps > 0 ? static_cast<double>(record.frame_number) / *timing.fps
+                                              : record.seconds);
+        } else {
+            record.seconds = *named->seconds;
+            record.frame_number = frame_number_for(record.seconds, 1, timing.fps);
+        }
+    }
+    return records;
+}
+
 bool safe_rename(const QString& source, const QString& destination, int retries, double delay,
                  const FileMover& mover, QString* failure) {
     for (int attempt = 0; attempt < retries; ++attempt) {
@@ -198,9 +253,15 @@ std::vector<ImageRecord> finalize_filenames(const FinalNaming& naming, const Ima
     const auto record_for = [&](int n) {
         const double time = image_time(n, timing, naming.mode);
         const long long frame = frame_number_for(time, n, timing.fps);
-        return ImageRecord{dir.filePath(build_output_stem(naming, time, frame) + QLatin1Char('.') +
+        ImageRecord record{dir.filePath(build_output_stem(naming, time, frame) + QLatin1Char('.') +
                                         naming.extension),
                            time, frame};
+        if (n <= static_cast<int>(timing.picks.size())) {
+            const ImagePick& pick = timing.picks[static_cast<std::size_t>(n - 1)];
+            record.asked_seconds = pick.asked_seconds;
+            record.sharpness = pick.sharpness;
+        }
+        return record;
     };
 
     std::vector<ImageRecord> finals;

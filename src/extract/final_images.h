@@ -15,12 +15,25 @@
 
 namespace vistrel {
 
+// What the picking road chose for one image.
+struct ImagePick {
+    double asked_seconds = 0;  // from the start of the source
+    double seconds = 0;        // the chosen frame's, the asked time when it did not move
+    long long frame = 0;
+    double sharpness = 0;
+
+    bool operator==(const ImagePick&) const = default;
+};
+
 // What the time of the n-th image of a run depends on.
 struct ImageTiming {
     double start_time = 0;               // In, or 0
     std::vector<double> selected_times;  // kept frames' times from "showinfo", relative to start
     std::optional<double> interval;      // interval mode only
     std::optional<double> fps;
+    // The picking road's choices, one per image written in order: each image's record carries
+    // its own.
+    std::vector<ImagePick> picks = {};
 };
 
 // A final image with the time and frame number its name was made from, so later steps (labels,
@@ -61,9 +74,25 @@ QString build_output_stem(const FinalNaming& naming, std::optional<double> time_
 
 // Final images already in a folder: files ending in ".{extension}" without "_tmp_".
 QStringList get_existing_final_files(const QString& output_dir, const QString& extension);
-// Records for images whose times are known only by their position (reused images).
+// Records for images whose times are known only by their position.
 std::vector<ImageRecord> records_by_position(const QStringList& paths, const ImageTiming& timing,
                                              ExtractMode mode);
+
+// What the name of an image of `base_name` says of it: the time and frame number its parts
+// give; nothing for a name Vistrel did not make.
+struct NamedParts {
+    std::optional<double> seconds;
+    std::optional<long long> frame_number;
+
+    bool operator==(const NamedParts&) const = default;
+};
+std::optional<NamedParts> read_image_name(const QString& file_name, const QString& base_name);
+
+// Records for final images already in the folder (reused): each image's own name decides where
+// it names another frame than its position's (a frame picked as the sharpest near its time);
+// otherwise its position's, whose time is exact.
+std::vector<ImageRecord> records_of_existing(const QStringList& paths, const QString& base_name,
+                                             const ImageTiming& timing, ExtractMode mode);
 
 // This run's temporary images, in writing order (by counter value, so past 99,999 too).
 QStringList list_temp_images(const QString& output_dir, const QString& base_name,

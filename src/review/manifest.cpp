@@ -2,6 +2,7 @@
 #include "review/manifest.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -9,9 +10,57 @@
 
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "extract/output_names.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
+
+namespace {
+
+// RFC 4180 records: quoted fields may hold commas, doubled quotes and line ends.
+std::vector<QStringList> csv_records(const QByteArray& text) {
+    std::vector<QStringList> records;
+    QStringList fields;
+    QByteArray field;
+    bool quoted = false;
+    const auto end_field = [&] {
+        fields << QString::fromUtf8(field);
+        field.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            end_field();
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+            end_field();
+            records.push_back(fields);
+            fields.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !fields.isEmpty()) {
+        end_field();
+        records.push_back(fields);
+    }
+    return records;
+}
+
+}  // namespace
 
 QByteArray manifest_text(const std::vector<ImageRecord>& images) {
     // RFC 4180: fields with a comma, a quote or a line end are quoted, quotes doubled.
@@ -53,6 +102,45 @@ QByteArray manifest_text(const std::vector<ImageRecord>& images) {
         text += "\r\n";
     }
     return text;
+}
+
+std::map<QString, ImageRecord> read_manifest_text(const QByteArray& text) {
+    std::map<QString, ImageRecord> records;
+    const std::vector<QStringList> rows = csv_records(text);
+    if (rows.empty()) {
+        return records;
+    }
+    const QStringList& header = rows.front();
+    const qsizetype name = header.indexOf(QStringLiteral("file_name"));
+    const qsizetype seconds = header.indexOf(QStringLiteral("seconds"));
+    const qsizetype frame = header.indexOf(QStringLiteral("frame_number"));
+    const qsizetype asked = header.indexOf(QStringLiteral("asked_seconds"));
+    const qsizetype sharpness = header.indexOf(QStringLiteral("sharpness"));
+    if (name < 0 || seconds < 0 || frame < 0) {
+        return records;
+    }
+    const auto number = [](const QStringList& row, qsizetype column) -> std::optional<double> {
+        return column >= 0 ? parse_plain_number(row.value(column)) : std::nullopt;
+    };
+    for (auto row = rows.begin() + 1; row != rows.end(); ++row) {
+        bool frame_read = false;
+        const long long frame_number = row->value(frame).toLongLong(&frame_read);
+        const auto time = number(*row, seconds);
+        if (row->value(name).isEmpty() || !time || !frame_read) {
+            continue;
+        }
+        records[row->value(name)] = {row->value(name), *time, frame_number, number(*row, asked),
+                                     number(*row, sharpness)};
+    }
+    return records;
+}
+
+std::map<QString, ImageRecord> read_manifest(const QString& output_dir, const QString& base_name) {
+    QFile file(QDir(output_dir).filePath(manifest_file_name(base_name)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return read_manifest_text(file.readAll());
 }
 
 QString write_manifest(const QString& output_dir, const QString& base_name,

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <vector>
 
 #include "extract/final_images.h"
@@ -18,5 +19,11 @@ QByteArray manifest_text(const std::vector<ImageRecord>& images);
 // with the system's words.
 QString write_manifest(const QString& output_dir, const QString& base_name,
                        const std::vector<ImageRecord>& images);
+
+// The records a manifest's text holds, by file name (each record's path is its file name). Rows
+// it cannot read are passed over; a text that is no manifest gives none.
+std::map<QString, ImageRecord> read_manifest_text(const QByteArray& text);
+// The records of the manifest beside the images, by file name; none when there is none.
+std::map<QString, ImageRecord> read_manifest(const QString& output_dir, const QString& base_name);
 
 }  // namespace vistrel

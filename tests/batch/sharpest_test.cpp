@@ -14,9 +14,12 @@
 #include <map>
 #include <thread>
 
+#include "batch/batch_walk.h"
 #include "batch/per_video.h"
 #include "core/errors.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
+#include "review/contact_sheet.h"
+#include "review/manifest.h"
 #include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
@@ -210,6 +213,57 @@ TEST_F(Sharpest, AWindowFFmpegLeftEmptyFailsTheVideoWithItsCause) {
         EXPECT_EQ(error.message(), "FFmpeg gave no frame near 0 s");
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("gap - extracted images")));
+}
+
+TEST_F(Sharpest, ReusedPickedImagesKeepTheFramesTheyShow) {
+    // Run again with "Bypass existing files", a picked batch's images keep the records of the
+    // frames they show: the contact sheet's labels and the manifest are the first run's. With
+    // the manifest beside them it gives the exact records; without, each image's name does.
+    options.set_flag(Opt::pick_sharpest_var, true);
+    const QString video = every_third_sharp("reuse.mp4", 6, 250);
+    VideoList list;
+    list.add({video});
+    const ContactSheetChoices sheet{true, 1600, true, true, false};
+    const auto labels = [&](const BatchReport& report) {
+        std::vector<QString> texts;
+        for (const ContactSheetItem& item :
+             build_contact_sheet_items(sheet, report.videos.at(0).result.records)) {
+            texts.push_back(item.label);
+        }
+        return texts;
+    };
+    for (const bool frame_numbers : {true, false}) {
+        for (const bool manifest : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "frame numbers " << frame_numbers << ", manifest "
+                                            << manifest);
+            options.set_flag(Opt::frame_number_names_var, frame_numbers);
+            options.set_flag(Opt::bypass_existing_var, false);
+            BatchScope scope;
+            scope.manifest = true;
+            const BatchReport first = process_batch(context, list, {1.3, 92, {}, {}}, scope);
+            const VideoResult& extracted = first.videos.at(0).result;
+            ASSERT_EQ(extracted.end, VideoEnd::extracted);
+            const QByteArray written = bytes_of(*extracted.review.manifest);
+            // 1.3 s asks for frame 32 (blurred); frame 33 is shown.
+            ASSERT_TRUE(written.contains("1.32,00:00:01.320,33,1.3,")) << written.toStdString();
+            if (!manifest) {
+                QFile::remove(*extracted.review.manifest);
+            }
+
+            options.set_flag(Opt::bypass_existing_var, true);
+            const BatchReport again = process_batch(context, list, {1.3, 92, {}, {}}, scope);
+            ASSERT_EQ(again.videos.at(0).result.end, VideoEnd::reused);
+            EXPECT_EQ(labels(again), labels(first));
+            const std::vector<ImageRecord>& reused = again.videos.at(0).result.records;
+            for (std::size_t i = 0; i < reused.size(); ++i) {
+                EXPECT_EQ(reused[i].frame_number, extracted.records[i].frame_number);
+            }
+            if (manifest) {
+                EXPECT_EQ(bytes_of(*again.videos.at(0).result.review.manifest), written);
+            }
+            QDir(extracted.output.output_dir).removeRecursively();
+        }
+    }
 }
 
 TEST_F(Sharpest, OffByDefaultAndOnlyInIntervalMode) {

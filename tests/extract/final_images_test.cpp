@@ -70,6 +70,44 @@ TEST(ImageTimeRule, ModesAndFrameNumbers) {
               (std::vector<ImageRecord>{{"/o/a.jpg", 2.0, 50}, {"/o/b.jpg", 2.04, 51}}));
 }
 
+TEST(NameParts, ReadBackFromAnImagesName) {
+    const struct {
+        const char* name;
+        std::optional<NamedParts> parts;
+    } cases[] = {
+        {"Clip_00-01-30-500.jpg", NamedParts{90.5, std::nullopt}},
+        {"Clip_00-01-30-500_f002262.png", NamedParts{90.5, 2262}},
+        {"Clip_f000033.jpg", NamedParts{std::nullopt, 33}},
+        {"Clip_100-00-00-000.exr", NamedParts{360000.0, std::nullopt}},
+        {"Clip_00-01-30-500f002262.jpg", std::nullopt},  // not a name Vistrel writes
+        {"Clip_contactsheet.jpg", std::nullopt},
+        {"Other_00-00-01-000.jpg", std::nullopt},
+        {"Clip_00-00-01.jpg", std::nullopt},
+    };
+    for (const auto& [name, parts] : cases) {
+        EXPECT_EQ(read_image_name(name, "Clip"), parts) << name;
+    }
+    // A base name holding what looks like a time is only ever the prefix.
+    EXPECT_EQ(read_image_name("Take_00-00-02-000_00-00-01-000.jpg", "Take_00-00-02-000"),
+              (NamedParts{1.0, std::nullopt}));
+}
+
+TEST(NameParts, ReusedImagesTakeTheirNamesWhereTheyDifferFromTheirPosition) {
+    const ImageTiming timing{0, {}, 1.3, 25.0};
+    // The second names frame 33 (picked near 1.3 s), the third agrees with its position (exact
+    // time kept), the fourth's name is not one Vistrel wrote (its position's), the fifth is a
+    // shot found at 7.2 s.
+    const std::vector<ImageRecord> records =
+        records_of_existing({"/o/C_f000000.jpg", "/o/C_00-00-01-320_f000033.jpg",
+                             "/o/C_00-00-02-600.jpg", "/o/holiday.jpg", "/o/C_00-00-07-200.jpg"},
+                            "C", timing, ExtractMode::interval);
+    EXPECT_EQ(records, (std::vector<ImageRecord>{{"/o/C_f000000.jpg", 0, 0},
+                                                 {"/o/C_00-00-01-320_f000033.jpg", 1.32, 33},
+                                                 {"/o/C_00-00-02-600.jpg", 2.6, 65},
+                                                 {"/o/holiday.jpg", 3.9000000000000004, 98},
+                                                 {"/o/C_00-00-07-200.jpg", 7.2, 180}}));
+}
+
 TEST(NameParts, OutputStemFollowsTheNamingOptions) {
     OptionStore options;
     EXPECT_EQ(build_output_stem(final_naming(options, {}, "Interview", {}), 5.0, 125),
