@@ -22,8 +22,7 @@ int main(int argc, char* argv[]) {
     vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     const QString ffmpeg = QString::fromLocal8Bit(argv[1]);
-    const vistrel::EngineContext context{options,
-                                         events,
+    const vistrel::EngineContext context{events,
                                          control,
                                          ffmpeg,
                                          QString::fromLocal8Bit(argv[2]),
@@ -36,7 +35,7 @@ int main(int argc, char* argv[]) {
     videos.add(clips);
     QElapsedTimer clock;
     clock.start();
-    const vistrel::BatchReport report = vistrel::process_batch(context, videos, {5.0, 92, {}, {}});
+    const vistrel::BatchReport report = vistrel::process_batch(context, options, videos, {5.0, 92, {}, {}});
     std::printf("batch_s %.3f\n", clock.nsecsElapsed() / 1e9);
     std::printf("summary %s\n", qPrintable(QString(report.summary).replace('\n', ' ')));
     for (const QString& clip : clips) {

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "extract/video_plan.h"
+#include "extract/video_planner.h"
 #include "review/contact_sheet.h"
 
 int main(int argc, char* argv[]) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "extract/video_planner.h"
 #include "extract/extract_command.h"
 #include "extract/ffmpeg_runner.h"
 #include "extract/final_images.h"
@@ -35,12 +36,12 @@ int runner_cpu(const QString& clip) {
     vistrel::RunControl control;
     const QString ffmpeg = QStringLiteral("/usr/bin/ffmpeg");
     const vistrel::EngineContext context{
-        options, events, control, ffmpeg, QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
+        events, control, ffmpeg, QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
     const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
     vistrel::BatchOutputNames names;
     const vistrel::VideoPlan plan =
         vistrel::make_video_plan(vistrel::read_plan_choices(options), {1.0, 92, {}, {}}, clip,
-                                 metadata, names.assign(options, clip));
+                                 metadata, names.assign(vistrel::output_place(options), clip));
     const vistrel::VideoOutput& naming = plan.output;
     vistrel::create_output_dir(naming.output_dir);
     const auto command = vistrel::build_ffmpeg_extract_command(context, plan, false);
@@ -68,7 +69,7 @@ int finalize(const QString& dir) {
     QElapsedTimer clock;
     clock.start();
     const auto finals = vistrel::finalize_filenames(
-        vistrel::final_naming(options, dir, QStringLiteral("Bench"), QStringLiteral("jpg")),
+        vistrel::final_naming(read_plan_choices(options), dir, QStringLiteral("Bench"), QStringLiteral("jpg")),
         {0, {}, 1.0, 25.0});
     const double total = clock.nsecsElapsed() / 1e9;
     std::printf("images %lld\n", static_cast<long long>(finals.size()));

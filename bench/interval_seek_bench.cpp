@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "extract/video_planner.h"
 #include "extract/extract_command.h"
 #include "extract/ffmpeg_runner.h"
 #include "extract/interval_seek.h"
@@ -28,8 +29,7 @@ int main(int argc, char* argv[]) {
     vistrel::RunControl control;
     const QString clip = QString::fromLocal8Bit(argv[3]);
     const double interval = std::atof(argv[4]);
-    const vistrel::EngineContext context{options,
-                                         events,
+    const vistrel::EngineContext context{events,
                                          control,
                                          QString::fromLocal8Bit(argv[1]),
                                          QString::fromLocal8Bit(argv[2]),
@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
             probe_times.push_back(clock.nsecsElapsed() / 1e9);
             const auto chosen_request = request_in(QStringLiteral("chosen_road"), probed);
             const auto chosen =
-                chosen_request.seeking
+                std::holds_alternative<vistrel::SeekingRoad>(chosen_request.road)
                     ? vistrel::run_interval_by_seeking(context, chosen_request, false)
                     : vistrel::run_ffmpeg_once(
                           context, chosen_request,

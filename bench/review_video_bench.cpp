@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "extract/video_plan.h"
+#include "extract/video_planner.h"
 #include "review/review_video.h"
 
 int main(int argc, char* argv[]) {

@@ -29,13 +29,14 @@ int taken_count(const VideoList& videos, const BatchScope& scope) {
     return total;
 }
 
-BatchReport process_batch(const EngineContext& context, const VideoList& videos,
-                          const BatchArguments& arguments, const BatchScope& scope) {
+BatchReport process_batch(const EngineContext& context, const OptionStore& options,
+                          const VideoList& videos, const BatchArguments& arguments,
+                          const BatchScope& scope) {
     EngineEvents& events = context.events;
     BatchReport batch;
     try {
         const int total = taken_count(videos, scope);
-        const QString format = image_extension(context.options).toUpper();
+        const QString format = image_extension(options).toUpper();
         QStringList failures;
         const auto fail = [&](VideoReport& report, const QString& failure) {
             report.outcome = VideoReport::Outcome::failed;
@@ -56,7 +57,7 @@ BatchReport process_batch(const EngineContext& context, const VideoList& videos,
                 // Claims its folder as a batch over the whole list would; a problem with the
                 // global folder is reported by the videos taken.
                 try {
-                    names.assign(context.options, entry->path);
+                    names.assign(output_place(options), entry->path);
                 } catch (const PipelineError&) {
                 }
                 continue;
@@ -69,7 +70,8 @@ BatchReport process_batch(const EngineContext& context, const VideoList& videos,
             }
             ++taken;
             try {
-                report.result = run_one_video(context, entry->path, arguments, taken, total, names);
+                report.result =
+                    run_one_video(context, options, entry->path, arguments, taken, total, names);
                 switch (report.result.end) {
                     case VideoEnd::cancelled:
                         report.outcome = VideoReport::Outcome::cancelled;

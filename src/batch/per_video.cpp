@@ -13,7 +13,7 @@
 #include "extract/interval_seek.h"
 #include "extract/sharpest_road.h"
 #include "extract/source_corrections.h"
-#include "extract/video_plan.h"
+#include "extract/video_planner.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "review/manifest.h"
 #include "review/review_outputs.h"
@@ -94,9 +94,9 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, Vide
     const QString format_upper = plan.extension().toUpper();
     // One attempt: true when it ended (done or cancelled), false when FFmpeg failed.
     const auto attempt = [&](bool use_gpu, RunResult& run) {
-        if (plan.pick_sharpest) {
+        if (std::holds_alternative<PickingRoad>(plan.road)) {
             run = run_sharpest(context, plan, use_gpu);
-        } else if (plan.seeking) {
+        } else if (std::holds_alternative<SeekingRoad>(plan.road)) {
             run = run_interval_by_seeking(context, plan, use_gpu);
         } else {
             run = run_ffmpeg_once(context, plan,
@@ -109,9 +109,8 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, Vide
         if (run.exit_code != 0) {
             return false;
         }
-        std::vector<ImageRecord> images = finalize_filenames(
-            plan.final_naming(),
-            {plan.in_sec.value_or(0.0), run.selected_times, plan.interval, plan.fps, run.picks});
+        std::vector<ImageRecord> images =
+            finalize_filenames(plan.final_naming(), plan.image_timing(run.selected_times, run.picks));
         if (!run.picks.empty()) {
             log_picks(events, plan, run.picks);
         }
@@ -149,9 +148,8 @@ void reuse_images(const EngineContext& context, const VideoPlan& plan, const QSt
     const QString file_name = plan.file_name();
     post_log(context.events, QStringLiteral("%1: reusing %2 existing extracted file(s)")
                                  .arg(file_name, QString::number(existing.size())));
-    const ImageTiming timing{plan.in_sec.value_or(0.0), {}, plan.interval, plan.fps};
     std::vector<ImageRecord> records =
-        records_of_existing(existing, plan.output.base_name, timing, plan.mode);
+        records_of_existing(existing, plan.output.base_name, plan.image_timing(), plan.mode);
     // The manifest written with the images keeps what their names cannot: exact times, the time
     // asked and the score of a picked frame.
     const auto manifest = read_manifest(plan.output.output_dir, plan.output.base_name);
@@ -191,13 +189,13 @@ bool is_empty_folder(const QString& path) {
 
 }  // namespace
 
-VideoResult run_one_video(const EngineContext& context, const QString& video_path,
-                          const BatchArguments& arguments, int file_index, int total_files,
-                          BatchOutputNames& names) {
+VideoResult run_one_video(const EngineContext& context, const OptionStore& options,
+                          const QString& video_path, const BatchArguments& arguments,
+                          int file_index, int total_files, BatchOutputNames& names) {
     EngineEvents& events = context.events;
     // The options as they stand now, once: a change made during the batch reaches the videos
     // that follow.
-    const PlanChoices choices = read_plan_choices(context.options);
+    const PlanChoices choices = read_plan_choices(options);
     const VideoMetadata metadata =
         get_video_metadata(context.run_control, context.ffprobe_path, video_path,
                            keyframe_sample_for(choices, arguments));
@@ -212,7 +210,7 @@ VideoResult run_one_video(const EngineContext& context, const QString& video_pat
         filters = context.ffmpeg_runtime->filters;
     }
     const VideoPlan plan = make_video_plan(choices, arguments, video_path, metadata,
-                                           names.assign(context.options, video_path),
+                                           names.assign(choices.output_place, video_path),
                                            {file_index, total_files}, filters);
     result.output = plan.output;
     const VideoOutput& output = plan.output;

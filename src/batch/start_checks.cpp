@@ -122,7 +122,7 @@ StartDecision check_start(const StartInputs& inputs) {
     if (arguments.in_sec && arguments.out_sec && *arguments.out_sec <= *arguments.in_sec) {
         return fail(error(in_out_title, QStringLiteral("Out time must be greater than In time.")));
     }
-    if (const auto problem = global_output_folder_problem(options)) {
+    if (const auto problem = global_output_folder_problem(output_place(options))) {
         return fail(error(QStringLiteral("Missing folder"), *problem));
     }
     return decision;

@@ -222,4 +222,9 @@ ReviewVideoChoices review_video_choices(const OptionStore& options) {
             review_fps(options), review_crop_mode(options)};
 }
 
+OutputPlace output_place(const OptionStore& options) {
+    return {options.flag(Opt::global_output_var),
+            options.text(Opt::global_output_path_var).trimmed()};
+}
+
 }  // namespace vistrel

@@ -79,4 +79,13 @@ struct ReviewVideoChoices {
 };
 ReviewVideoChoices review_video_choices(const OptionStore& options);
 
+// Where a video's images' folder goes: beside the video, or in the global output folder.
+struct OutputPlace {
+    bool global = false;
+    QString global_folder = {};  // trimmed; may be blank or missing, which Start refuses
+
+    bool operator==(const OutputPlace&) const = default;
+};
+OutputPlace output_place(const OptionStore& options);
+
 }  // namespace vistrel

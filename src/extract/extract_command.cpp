@@ -6,25 +6,11 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "extract/interval_math.h"
 #include "extract/output_names.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
-
-namespace {
-
-// More images than any video holds (a year at 1000 fps is 3e10), and exact in a double.
-constexpr double MAX_INTERVAL_IMAGES = 1e15;
-
-}  // namespace
-
-double interval_image_time(double interval, double start, long long k) {
-    return start + static_cast<double>(k) * interval;
-}
-
-double interval_seek_point(double image_time, double fps, double margin_frames) {
-    return std::max(0.0, image_time - margin_frames / fps);
-}
 
 QString interval_filter(double interval, double start, std::optional<double> fps, double seek,
                         long long first_image) {
@@ -76,34 +62,14 @@ QString interval_filter(double interval, double start, std::optional<double> fps
     return QStringLiteral("setpts='%1',fps=fps=1/%2:start_time=0").arg(slot, n);
 }
 
-long long interval_image_count(double interval, double start, double out) {
-    if (!(interval > 0) || !(out > start)) {
-        return 0;
-    }
-    // The division's estimate, settled with the same sum the image times use. An Out beyond
-    // any video ("1e30") gives the cap: FFmpeg stops at the video's end long before.
-    const double estimate = std::ceil((out - start) / interval);
-    if (!(estimate < MAX_INTERVAL_IMAGES)) {
-        return static_cast<long long>(MAX_INTERVAL_IMAGES);
-    }
-    auto count = static_cast<long long>(estimate);
-    while (count > 0 && !(start + static_cast<double>(count - 1) * interval < out)) {
-        --count;
-    }
-    while (start + static_cast<double>(count) * interval < out) {
-        ++count;
-    }
-    return count;
-}
-
 namespace {
 
 // Where the run's input seeks to, before any keyframe lead: In, a frame before it, or a little
 // before the range's first image.
 double seek_point(const VideoPlan& plan, const ImageRange& range, long long first_image,
                   bool exact_frames) {
-    const double interval = plan.interval.value_or(1.0);
-    const double start = plan.in_sec.value_or(0.0);
+    const double interval = plan.interval;
+    const double start = plan.start;
     // The frame nearest In may lie just before it: seek one frame earlier so it is decoded. A
     // run that begins at a later image seeks a little further back, for uneven frame times.
     if (exact_frames && range.seek_point) {
@@ -111,7 +77,7 @@ double seek_point(const VideoPlan& plan, const ImageRange& range, long long firs
     }
     if (first_image > 0) {
         return interval_seek_point(interval_image_time(interval, start, first_image), *plan.fps,
-                                   2.0);
+                                   SEEK_MARGIN_FRAMES);
     }
     if (plan.in_sec && exact_frames) {
         return interval_seek_point(*plan.in_sec, *plan.fps);
@@ -128,8 +94,7 @@ std::pair<QStringList, QString> mode_filter(const VideoPlan& plan, double decode
     if (plan.mode == ExtractMode::interval) {
         // Every slot the filter makes is one image: no frame may be dropped or repeated after it.
         arguments << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
-        filter = interval_filter(plan.interval.value_or(1.0), plan.in_sec.value_or(0.0), plan.fps,
-                                 decode_start, first_image);
+        filter = interval_filter(plan.interval, plan.start, plan.fps, decode_start, first_image);
         return {arguments, filter};
     }
     // Without vfr the image writer would fill every dropped frame with a copy, and "showinfo"
@@ -157,9 +122,7 @@ QStringList image_format_arguments(const VideoPlan& plan) {
     switch (plan.format) {
         case ImageFormat::jpg:
             return QStringList{"-pix_fmt", "rgb24", "-q:v"}
-                   << QString::number(quality_percent_to_ffmpeg_q(
-                          plan.jpg_quality_percent.value_or(0) != 0 ? *plan.jpg_quality_percent
-                                                                    : default_jpg_quality()));
+                   << QString::number(quality_percent_to_ffmpeg_q(plan.jpg_quality));
         case ImageFormat::png:
             return {"-pix_fmt", "rgb24", "-compression_level", "6"};
         case ImageFormat::exr:
@@ -196,8 +159,8 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
                                                bool use_gpu, const ImageRange& range) {
     ExtractionCommand command;
     const bool interval_mode = plan.mode == ExtractMode::interval;
-    const double interval = plan.interval.value_or(1.0);
-    const double start = plan.in_sec.value_or(0.0);
+    const double interval = plan.interval;
+    const double start = plan.start;
     const bool exact_frames = interval_mode && plan.fps && *plan.fps > 0;
     const long long first_image = exact_frames ? std::max(0LL, range.first_image) : 0;
     const double seek = seek_point(plan, range, first_image, exact_frames);

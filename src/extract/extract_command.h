@@ -43,15 +43,6 @@ struct ExtractionCommand {
 QString interval_filter(double interval, double start, std::optional<double> fps, double seek,
                         long long first_image = 0);
 
-// Seconds from the start of the source of interval image k, in the filter's own arithmetic.
-double interval_image_time(double interval, double start, long long k);
-// Where a run that begins at interval image k seeks to: a frame earlier (more with
-// `margin_frames`), so the frame nearest the image's time is decoded whichever side it lies.
-double interval_seek_point(double image_time, double fps, double margin_frames = 1.0);
-
-// How many interval images lie before Out: those with start + k x interval < out.
-long long interval_image_count(double interval, double start, double out);
-
 // The parts every extraction command shares: its head (FFmpeg, overwriting, the progress
 // account), the encoder's arguments for the plan's image format, and the temporary images'
 // pattern.

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "extract/extract_command.h"
+#include "extract/interval_math.h"
 #include "extract/output_names.h"
 
 namespace vistrel {
@@ -56,17 +56,6 @@ long long frame_number_for(double time, int n, std::optional<double> fps) {
         return static_cast<long long>(std::nearbyint(time * *fps));  // halves to even
     }
     return n;
-}
-
-FinalNaming final_naming(const OptionStore& options, const QString& output_dir,
-                         const QString& base_name, const QString& extension) {
-    return {output_dir,
-            base_name,
-            extension,
-            extract_mode(options),
-            options.flag(Opt::timecode_names_var),
-            options.flag(Opt::frame_number_names_var),
-            options.flag(Opt::bypass_existing_var)};
 }
 
 QString build_output_stem(const FinalNaming& naming, std::optional<double> time_seconds,

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/choices.h"
-#include "core/options.h"
 #include "core/platform.h"
 #include "extract/output_names.h"
 
@@ -65,9 +64,6 @@ struct FinalNaming {
     bool frame_number = false;   // its frame number in its name
     bool keep_existing = false;  // an image of the same name stays, this run's copy goes
 };
-// The choices of `options` as they stand now, for images of `base_name` in `output_dir`.
-FinalNaming final_naming(const OptionStore& options, const QString& output_dir,
-                         const QString& base_name, const QString& extension);
 
 QString build_output_stem(const FinalNaming& naming, std::optional<double> time_seconds,
                           std::optional<long long> frame_number);

@@ -7,25 +7,18 @@
 
 #include "core/ffmpeg_job.h"
 #include "extract/final_images.h"
+#include "extract/interval_math.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
 
 namespace {
 
-// Frames decoded on each side of an image's time: the frame nearest it lies within one frame
-// on constant-rate video; the second covers uneven frame times.
-constexpr double WINDOW_FRAMES = 2.0;
-
 QString seconds_text(double seconds) {
     return QString::number(std::round(seconds * 1000.0) / 1000.0);
 }
 
 }  // namespace
-
-double keyframe_sample_seconds(double interval) {
-    return std::clamp(2.0 * interval, 10.0, 60.0);
-}
 
 IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
                                   std::optional<double> fps, std::optional<double> duration) {
@@ -56,8 +49,8 @@ IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
 ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const VideoPlan& plan,
                                             long long first, long long count, bool use_gpu) {
     const double fps = plan.fps.value_or(1.0);
-    const double interval = plan.interval.value_or(1.0);
-    const double start = plan.in_sec.value_or(0.0);
+    const double interval = plan.interval;
+    const double start = plan.start;
     ExtractionCommand merged;
     for (long long k = first; k < first + count; ++k) {
         // Each image's own single-image command side by side with the others': its input (the
@@ -76,8 +69,8 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
             one.seek_point = time;
         }
         one.input_seconds = time -
-                            one.seek_point.value_or(interval_seek_point(time, fps, WINDOW_FRAMES)) +
-                            (WINDOW_FRAMES + 0.5) / fps;
+                            one.seek_point.value_or(interval_seek_point(time, fps, SEEK_MARGIN_FRAMES)) +
+                            (SEEK_MARGIN_FRAMES + 0.5) / fps;
         const ExtractionCommand single = build_ffmpeg_extract_command(context, plan, use_gpu, one);
         if (k == first) {
             merged.head = single.head;
@@ -94,20 +87,18 @@ RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan&
                                   bool use_gpu) {
     const double fps = *plan.fps;
     const double duration = *plan.duration;
-    const double interval = plan.interval.value_or(1.0);
-    const double start = plan.in_sec.value_or(0.0);
+    const double interval = plan.interval;
+    const double start = plan.start;
     const QString format = plan.extension();
     const VideoOutput& naming = plan.output;
     const QString file_name = plan.file_name();
-    // Images before Out, or every image whose time the video reaches.
-    const double end = plan.out_sec ? std::min(*plan.out_sec, duration) : duration;
-    const long long images = std::max(1LL, interval_image_count(interval, start, end));
+    const long long images = *plan.image_count;
     // Images whose seek window lies well inside the video are read by seeking; the ones near
     // its end by one run that decodes on to the end, which settles the last image exactly as
     // the full decode does.
     long long seekable = 0;
     while (seekable < images &&
-           interval_image_time(interval, start, seekable) + (2 * WINDOW_FRAMES + 1) / fps <
+           interval_image_time(interval, start, seekable) + (2 * SEEK_MARGIN_FRAMES + 1) / fps <
                duration) {
         ++seekable;
     }

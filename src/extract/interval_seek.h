@@ -9,6 +9,7 @@
 #include "extract/engine_context.h"
 #include "extract/extract_command.h"
 #include "extract/ffmpeg_runner.h"
+#include "extract/interval_math.h"
 #include "ffmpeg_runtime/keyframes.h"
 
 namespace vistrel {
@@ -19,8 +20,6 @@ inline constexpr long long SEEK_IMAGES_PER_RUN = 16;
 // Videos shorter than this are decoded in full without a keyframe sample: their whole decode
 // costs about what the sample and the seeks' start-up would.
 inline constexpr double SEEK_MIN_DURATION = 30.0;
-// How much of the video's start the keyframe sample reads: twice the interval, within bounds.
-double keyframe_sample_seconds(double interval);
 
 struct IntervalRoad {
     bool seeking = false;

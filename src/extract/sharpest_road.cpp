@@ -29,9 +29,6 @@ namespace {
 // The share of the video's slice of the bar that reading and scoring the windows take; the
 // chosen frames' encoding is the rest.
 constexpr double SCORING_SHARE = 0.95;
-// Frames decoded before a window and read after it, so that every frame of the window is
-// decoded whole (a deinterlacer sees its neighbours) and uneven frame times stay inside.
-constexpr double MARGIN_FRAMES = 2.0;
 
 const QRegularExpression SHOWINFO_INSTANCE(QStringLiteral("^\\[showinfo@w(\\d+) @"));
 
@@ -46,7 +43,7 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
                            const std::vector<PickWindow>& windows, std::size_t first,
                            std::size_t count) {
     const double fps = *plan.fps;
-    const double margin = MARGIN_FRAMES / fps;
+    const double margin = SEEK_MARGIN_FRAMES / fps;
     const double half_frame = 0.5 / fps;
     CandidateRun run;
     run.command.head = run_head(context, plan);
@@ -71,16 +68,16 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
     };
     const auto frame_time = [fps](long long frame) { return static_cast<double>(frame) / fps; };
     QStringList& output = run.command.output;
-    if (!plan.seeking) {
+    if (std::get<PickingRoad>(plan.road).decode == PickingRoad::Decode::whole) {
         // The whole video once, from In (a frame before it, and the keyframes' lead) to the
         // last window; the frames near each time are handed over.
-        const double from = plan.in_sec ? seek_for(*plan.in_sec - margin) : 0.0;
+        const double from = plan.in_sec ? seek_for(plan.start - margin) : 0.0;
         const double to = frame_time(windows.back().last_frame) + margin;
         add_input(from, to - from);
         run.decoded_seconds = std::max(0.001, to - from);
-        const double interval = plan.interval.value_or(1.0);
+        const double interval = plan.interval;
         const double reach = std::min(PICK_REACH, interval / 2.0) + half_frame;
-        const QString start = number_text(plan.in_sec.value_or(0.0) - from);
+        const QString start = number_text(plan.start - from);
         const QString near_a_time = QStringLiteral("lte(abs(t-%1-%2*round((t-%1)/%2)),%3)")
                                         .arg(start, number_text(interval), number_text(reach));
         const QString inside =
@@ -406,7 +403,7 @@ class CandidateReader {
     }
 
     std::optional<std::size_t> window_of(long long frame, std::size_t input) const {
-        if (plan_.seeking) {
+        if (std::get<PickingRoad>(plan_.road).decode == PickingRoad::Decode::seek) {
             return first_window_ + input;
         }
         // Windows are in order and apart: the one whose span holds the frame.
@@ -460,12 +457,10 @@ std::optional<QString> picking_problem(const VideoPlan& plan) {
 
 RunResult run_sharpest(const EngineContext& context, const VideoPlan& plan, bool use_gpu) {
     const RawFrameLayout layout = *raw_frame_layout(plan.picture.pixel_format, plan.picture.size);
-    const double interval = plan.interval.value_or(1.0);
-    const double start = plan.in_sec.value_or(0.0);
-    const double end = plan.out_sec ? std::min(*plan.out_sec, *plan.duration) : *plan.duration;
-    const std::vector<PickWindow> windows =
-        pick_windows(interval, start, std::max(1LL, interval_image_count(interval, start, end)),
-                     plan.out_sec, *plan.duration, *plan.fps);
+    const double start = plan.start;
+    const bool seeking = std::get<PickingRoad>(plan.road).decode == PickingRoad::Decode::seek;
+    const std::vector<PickWindow> windows = pick_windows(
+        plan.interval, start, *plan.image_count, plan.out_sec, *plan.duration, *plan.fps);
     const VideoOutput& output = plan.output;
     const QString file_name = plan.file_name();
     remove_temp_images(output.output_dir, output.base_name, plan.extension());
@@ -496,7 +491,7 @@ RunResult run_sharpest(const EngineContext& context, const VideoPlan& plan, bool
     };
     RunResult result;
     const std::size_t per_run =
-        plan.seeking ? static_cast<std::size_t>(SEEK_IMAGES_PER_RUN) : windows.size();
+        seeking ? static_cast<std::size_t>(SEEK_IMAGES_PER_RUN) : windows.size();
     for (std::size_t first = 0; first < windows.size(); first += per_run) {
         const std::size_t count = std::min(per_run, windows.size() - first);
         const CandidateRun run = candidate_run(context, plan, use_gpu, windows, first, count);
@@ -506,7 +501,7 @@ RunResult run_sharpest(const EngineContext& context, const VideoPlan& plan, bool
             reader.read_error_line(line);
             if (const auto decoded =
                     read_progress_line(line, file_name, run.decoded_seconds, ProgressSlice{})) {
-                const double fraction = plan.seeking
+                const double fraction = seeking
                                             ? (static_cast<double>(reader.settled()) / total)
                                             : decoded->percent / 100.0;
                 if (fraction > last_posted) {

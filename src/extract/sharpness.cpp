@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "extract/extract_command.h"
+#include "extract/interval_math.h"
 #include "extract/final_images.h"
 
 namespace vistrel {

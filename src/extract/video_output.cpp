@@ -23,11 +23,11 @@ QString video_base_name(const QString& video_path) {
     return sanitize_folder_name(dot >= leading_dots ? name.left(dot) : name);
 }
 
-std::optional<QString> global_output_folder_problem(const OptionStore& options) {
-    if (!options.flag(Opt::global_output_var)) {
+std::optional<QString> global_output_folder_problem(const OutputPlace& place) {
+    if (!place.global) {
         return std::nullopt;
     }
-    const QString folder = options.text(Opt::global_output_path_var).trimmed();
+    const QString& folder = place.global_folder;
     if (folder.isEmpty()) {
         return QStringLiteral("Choose a global output folder or uncheck the option.");
     }
@@ -37,13 +37,11 @@ std::optional<QString> global_output_folder_problem(const OptionStore& options) 
     return std::nullopt;
 }
 
-VideoOutput BatchOutputNames::assign(const OptionStore& options, const QString& video_path) {
-    if (const auto problem = global_output_folder_problem(options)) {
+VideoOutput BatchOutputNames::assign(const OutputPlace& place, const QString& video_path) {
+    if (const auto problem = global_output_folder_problem(place)) {
         throw PipelineError(*problem);
     }
-    const QString parent = options.flag(Opt::global_output_var)
-                               ? options.text(Opt::global_output_path_var).trimmed()
-                               : QFileInfo(video_path).absolutePath();
+    const QString parent = place.global ? place.global_folder : QFileInfo(video_path).absolutePath();
     const QString wanted = video_base_name(video_path);
     const auto key = [&](const QString& base) {
         const QString path =

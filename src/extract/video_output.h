@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/options.h"
+#include "core/choices.h"
 #include "extract/output_names.h"
 
 namespace vistrel {
@@ -17,7 +17,7 @@ QString video_base_name(const QString& video_path);
 // What is wrong with the global output folder when that option is on, in the words Start uses:
 // "Choose a global output folder or uncheck the option." for a blank path, "The selected global
 // output folder does not exist." when no folder stands there; nothing when all is well.
-std::optional<QString> global_output_folder_problem(const OptionStore& options);
+std::optional<QString> global_output_folder_problem(const OutputPlace& place);
 
 struct VideoOutput {
     QString base_name;   // for the folder and every output name of the video
@@ -39,7 +39,7 @@ class BatchOutputNames {
   public:
     // Throws PipelineError with the global folder's problem, read now: the option can be
     // ticked during a batch, and nothing may land in the working directory instead.
-    VideoOutput assign(const OptionStore& options, const QString& video_path);
+    VideoOutput assign(const OutputPlace& place, const QString& video_path);
 
   private:
     QSet<QString> used_;

@@ -4,10 +4,6 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "extract/interval_seek.h"
-#include "extract/sharpest_road.h"
-#include "ffmpeg_runtime/keyframes.h"
-
 namespace vistrel {
 
 double ProgressSlice::percent(double fraction) const {
@@ -18,89 +14,12 @@ QString PlanChoices::extension() const {
     return format == ImageFormat::other ? other_format : choice_text(format);
 }
 
-PlanChoices read_plan_choices(const OptionStore& options) {
-    PlanChoices choices;
-    choices.mode = extract_mode(options);
-    choices.scene_threshold = scene_threshold(scene_sensitivity(options));
-    choices.format = image_format(options);
-    if (choices.format == ImageFormat::other) {
-        choices.other_format = image_extension(options);
-    }
-    choices.overwrite = !options.flag(Opt::bypass_existing_var);
-    choices.use_gpu = options.flag(Opt::use_gpu_var);
-    choices.timecode_names = options.flag(Opt::timecode_names_var);
-    choices.frame_number_names = options.flag(Opt::frame_number_names_var);
-    choices.pick_sharpest = options.flag(Opt::pick_sharpest_var);
-    choices.contact_sheet = contact_sheet_choices(options);
-    choices.review_video = review_video_choices(options);
-    return choices;
-}
-
-std::optional<double> keyframe_sample_for(const PlanChoices& choices,
-                                          const BatchArguments& arguments) {
-    // Only the modes that collect every frame's time never seek unless they start at In.
-    if (collects_frame_times(choices.mode) && !arguments.in_sec) {
-        return std::nullopt;
-    }
-    return keyframe_sample_seconds(arguments.interval.value_or(1.0));
-}
-
-VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& arguments,
-                          const QString& video_path, const VideoMetadata& metadata,
-                          const VideoOutput& output, ProgressSlice slice,
-                          const std::optional<std::set<QString>>& filters) {
-    VideoPlan plan;
-    static_cast<PlanChoices&>(plan) = choices;
-    plan.video_path = video_path;
-    plan.output = output;
-    plan.interval = arguments.interval;
-    plan.jpg_quality_percent = arguments.jpg_quality_percent;
-    plan.in_sec = arguments.in_sec;
-    plan.out_sec = arguments.out_sec;
-    plan.fps = metadata.fps;
-    plan.duration = metadata.duration;
-    plan.slice = slice;
-    QString aspect = metadata.sample_aspect_ratio;
-    if (turned_sideways(metadata) && aspect.count(QLatin1Char(':')) == 1) {
-        aspect = aspect.section(QLatin1Char(':'), 1) + QLatin1Char(':') +
-                 aspect.section(QLatin1Char(':'), 0, 0);  // the frame is turned, so its pixels
-    }
-    plan.picture = {metadata.pixel_format,  displayed_size(metadata), aspect,
-                    metadata.color_range,   metadata.color_space,     metadata.color_primaries,
-                    metadata.color_transfer};
-
-    const SourceCorrections corrections = plan_source_corrections(metadata, filters);
-    plan.corrections = corrections.filters;
-    plan.notes = corrections.log_lines;
-    // Any run that seeks (to In, or to each image) aims as far before its first frame as the
-    // keyframes ask.
-    if (keyframe_sample_for(choices, arguments)) {
-        plan.seek_lead = seek_lead(metadata.keyframes, plan.fps.value_or(0));
-    }
-    if (plan.fps) {
-        plan.frames_on_grid = packets_on_frame_grid(metadata.keyframes, *plan.fps);
-    }
-    // Interval images of a video with close keyframes are read by seeking: the same frames at
-    // a fraction of the decoding.
-    if (!collects_frame_times(plan.mode) && plan.fps && plan.duration &&
-        *plan.duration >= SEEK_MIN_DURATION) {
-        const IntervalRoad road = choose_interval_road(
-            metadata.keyframes, plan.interval.value_or(1.0), plan.fps, plan.duration);
-        plan.seeking = road.seeking;
-        plan.notes << road.reason;
-    }
-    if (plan.pick_sharpest) {
-        if (plan.mode != ExtractMode::interval) {
-            plan.pick_sharpest = false;
-        } else if (const auto problem = picking_problem(plan)) {
-            plan.pick_sharpest = false;
-            plan.notes << QStringLiteral(
-                              "cannot pick the sharpest frames, %1: taking the frame at "
-                              "each time")
-                              .arg(*problem);
-        }
-    }
-    return plan;
+FinalNaming final_naming(const PlanChoices& choices, const QString& output_dir,
+                         const QString& base_name, const QString& extension) {
+    return {output_dir,          base_name,
+            extension,           choices.mode,
+            choices.timecode_names, choices.frame_number_names,
+            !choices.overwrite};
 }
 
 QString VideoPlan::file_name() const {
@@ -111,13 +30,18 @@ std::optional<double> VideoPlan::span() const {
     if (!duration) {
         return std::nullopt;
     }
-    const double end = out_sec ? std::min(*out_sec, *duration) : *duration;
-    return std::max(0.001, end - in_sec.value_or(0.0));
+    return std::max(0.001, *end - start);
 }
 
 FinalNaming VideoPlan::final_naming() const {
-    return {output.output_dir, output.base_name,   extension(), mode,
-            timecode_names,    frame_number_names, !overwrite};
+    return vistrel::final_naming(*this, output.output_dir, output.base_name, extension());
+}
+
+ImageTiming VideoPlan::image_timing(std::vector<double> selected_times,
+                                    std::vector<ImagePick> picks) const {
+    return {start, std::move(selected_times),
+            mode == ExtractMode::interval ? std::optional(interval) : std::nullopt, fps,
+            std::move(picks)};
 }
 
 }  // namespace vistrel

@@ -1,22 +1,20 @@
 // What was decided about one video at its start, once: the options as read for it, where its
-// images go and what they are called, the mode and its times, what the source needs, the road
-// its interval images take, the review outputs' choices and its slice of the batch's progress
-// bar. It is made by one function and never changed after; every road, attempt and output
-// reads it from here.
+// images go and what they are called, the mode and its resolved times, what the source needs,
+// the road its images take, the review outputs' choices and its slice of the batch's progress
+// bar. A plan is made by the planner (video_planner.h) and never changed after; every road,
+// attempt and output reads it from here and works nothing out again.
 #pragma once
 
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <set>
+#include <variant>
 
 #include "core/choices.h"
-#include "core/options.h"
 #include "extract/final_images.h"
 #include "extract/source_corrections.h"
 #include "extract/video_output.h"
-#include "ffmpeg_runtime/media_metadata.h"
 
 namespace vistrel {
 
@@ -51,19 +49,18 @@ struct PlanChoices {
     bool timecode_names = true;
     bool frame_number_names = false;
     bool use_gpu = false;        // a GPU decode is tried first
-    bool pick_sharpest = false;  // interval images from the sharpest frame near each time
+    bool pick_sharpest = false;  // asked for; whether it happens is the plan's road
+    OutputPlace output_place = {};
     ContactSheetChoices contact_sheet = {};
     ReviewVideoChoices review_video = {};
 
     // The images' extension, lower case.
     QString extension() const;
 };
-PlanChoices read_plan_choices(const OptionStore& options);
 
-// How much of the video's start the probe samples for keyframes, when a run may seek: every
-// interval run, and the other modes only when they start at In.
-std::optional<double> keyframe_sample_for(const PlanChoices& choices,
-                                          const BatchArguments& arguments);
+// How a run's images get their final names, for images of `base_name` in `output_dir`.
+FinalNaming final_naming(const PlanChoices& choices, const QString& output_dir,
+                         const QString& base_name, const QString& extension);
 
 // A decoded frame as FFmpeg hands it to the filters (turned by the display rotation): what the
 // picking road needs to take frames out of FFmpeg and give them back unchanged.
@@ -77,38 +74,59 @@ struct SourcePicture {
     QString color_transfer;
 };
 
+// The roads a video's images take. Every mode can take the plain road: one FFmpeg run over the
+// span. Interval images of a video with close keyframes take the seeking road (a seek per
+// image). Interval images picked as the sharpest near each time take the picking road, which
+// decodes the whole span once or reads each window by a seek.
+struct PlainRoad {
+    bool operator==(const PlainRoad&) const = default;
+};
+struct SeekingRoad {
+    bool operator==(const SeekingRoad&) const = default;
+};
+struct PickingRoad {
+    enum class Decode { whole, seek };
+    Decode decode = Decode::whole;
+
+    bool operator==(const PickingRoad&) const = default;
+};
+using Road = std::variant<PlainRoad, SeekingRoad, PickingRoad>;
+
 struct VideoPlan : PlanChoices {
     QString video_path;
     VideoOutput output;  // the images' folder and base name
-    std::optional<double> interval;
-    std::optional<int> jpg_quality_percent;
+    // As asked: a run seeks only when In was given, and Out limits it only when given.
     std::optional<double> in_sec;
     std::optional<double> out_sec;
+    // Resolved once. `interval` is the asked spacing in interval mode (1 s elsewhere, where
+    // nothing reads it), `start` In or 0, `end` Out or the video's end (unknown without both),
+    // `image_count` the interval images before the end (at least one; unknown without an end).
+    double interval = 1.0;
+    double start = 0;
+    std::optional<double> end;
+    std::optional<long long> image_count;
+    int jpg_quality = 0;  // percent, the default when none was given
     std::optional<double> fps;  // FFprobe's rate: interval images are the frames it names
     std::optional<double> duration;
     // How much earlier any seek aims (seek_lead of the keyframe sample), so that the keyframe
     // FFmpeg decodes from shows the first frame wanted; the frames before it are dropped.
     double seek_lead = 0;
     SourceFilters corrections;  // what the source needs, on every road and attempt
-    // Interval images read by seeking (choose_interval_road), and whether a seek may aim at a
-    // frame's own time (packets_on_frame_grid).
-    bool seeking = false;
+    // Whether a seek may aim at a frame's own time (packets_on_frame_grid).
     bool frames_on_grid = false;
+    Road road;
     SourcePicture picture;
     ProgressSlice slice;
     // For the log, once, when the video is extracted: the corrections, then the road's reason.
     QStringList notes;
 
     QString file_name() const;  // the video's, for the texts
-    // Seconds of the video a run reads, In to Out or the end; unknown without a duration.
+    // Seconds of the video a run reads, In to the end; unknown without a duration.
     std::optional<double> span() const;
     FinalNaming final_naming() const;
+    // How the n-th image of a run is timed, given the frame times the run reported.
+    ImageTiming image_timing(std::vector<double> selected_times = {},
+                             std::vector<ImagePick> picks = {}) const;
 };
-
-// The plan of the video at `video_path`. `filters`: what this FFmpeg has, if known.
-VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& arguments,
-                          const QString& video_path, const VideoMetadata& metadata,
-                          const VideoOutput& output, ProgressSlice slice = {},
-                          const std::optional<std::set<QString>>& filters = std::nullopt);
 
 }  // namespace vistrel

@@ -22,7 +22,7 @@ class BatchWalk : public testing::EngineFixture {
     std::pair<QString, QStringList> run(const QStringList& videos) {
         VideoList list;
         list.add(videos);
-        const BatchReport report = process_batch(context, list, {1.0, 92, {}, {}});
+        const BatchReport report = process_batch(context, options, list, {1.0, 92, {}, {}});
         return {report.summary, logged()};
     }
 

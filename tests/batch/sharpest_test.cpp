@@ -50,7 +50,7 @@ class Sharpest : public testing::EngineFixture {
 
     VideoResult run(const QString& video, const BatchArguments& arguments) {
         BatchOutputNames names;
-        return run_one_video(context, video, arguments, 1, 1, names);
+        return run_one_video(context, options, video, arguments, 1, 1, names);
     }
 
     // The plain road's image of every frame of `video`, by frame number.
@@ -240,7 +240,7 @@ TEST_F(Sharpest, ReusedPickedImagesKeepTheFramesTheyShow) {
             options.set_flag(Opt::bypass_existing_var, false);
             BatchScope scope;
             scope.manifest = true;
-            const BatchReport first = process_batch(context, list, {1.3, 92, {}, {}}, scope);
+            const BatchReport first = process_batch(context, options, list, {1.3, 92, {}, {}}, scope);
             const VideoResult& extracted = first.videos.at(0).result;
             ASSERT_EQ(extracted.end, VideoEnd::extracted);
             const QByteArray written = bytes_of(*extracted.review.manifest);
@@ -251,7 +251,7 @@ TEST_F(Sharpest, ReusedPickedImagesKeepTheFramesTheyShow) {
             }
 
             options.set_flag(Opt::bypass_existing_var, true);
-            const BatchReport again = process_batch(context, list, {1.3, 92, {}, {}}, scope);
+            const BatchReport again = process_batch(context, options, list, {1.3, 92, {}, {}}, scope);
             ASSERT_EQ(again.videos.at(0).result.end, VideoEnd::reused);
             EXPECT_EQ(labels(again), labels(first));
             const std::vector<ImageRecord>& reused = again.videos.at(0).result.records;

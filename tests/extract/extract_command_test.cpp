@@ -1,3 +1,5 @@
+#include "extract/video_planner.h"
+#include "extract/interval_math.h"
 #include "extract/extract_command.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@ class ExtractCommand : public testing::EngineFixture {
         BatchOutputNames names;
         const VideoPlan plan =
             make_video_plan(read_plan_choices(options), {interval, quality, in_sec, out_sec},
-                            video(name), {std::nullopt, fps}, names.assign(options, video(name)));
+                            video(name), {std::nullopt, fps}, names.assign(output_place(options), video(name)));
         return build_ffmpeg_extract_command(context, plan, gpu);
     }
 
@@ -187,7 +189,7 @@ TEST_F(ExtractCommand, CorrectionsAndTheSeekLeadReachEveryModeAndRoad) {
         BatchOutputNames names;
         const VideoPlan plan =
             make_video_plan(read_plan_choices(options), {2.0, 92, 10.0, std::nullopt},
-                            video("clip.mp4"), metadata, names.assign(options, video("clip.mp4")));
+                            video("clip.mp4"), metadata, names.assign(output_place(options), video("clip.mp4")));
         const QStringList args =
             build_ffmpeg_extract_command(context, plan, gpu, {first_image}).arguments();
         EXPECT_EQ(args.contains("-hwaccel"), gpu);

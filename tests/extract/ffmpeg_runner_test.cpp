@@ -1,3 +1,4 @@
+#include "extract/video_planner.h"
 #include "extract/ffmpeg_runner.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ class Runner : public testing::EngineFixture {
         BatchOutputNames names;
         const VideoPlan plan =
             make_video_plan(read_plan_choices(options), {interval, 92, in_sec, out_sec}, video,
-                            metadata, names.assign(options, video), slice);
+                            metadata, names.assign(output_place(options), video), slice);
         create_output_dir(plan.output.output_dir);
         return plan;
     }

@@ -1,5 +1,6 @@
 // The seeking road of interval mode against the full decode, on counter videos whose frames
 // show their own times.
+#include "extract/video_planner.h"
 #include "extract/interval_seek.h"
 
 #include <gtest/gtest.h>

@@ -34,7 +34,7 @@ TEST(VideoNaming, VideosOfOneNameInOneBatchGetVariants) {
         QStringList folders;
         for (const QString& video : {a + "/clip.mp4", a + "/clip.mov", a + "/clip (2).mp4",
                                      b + "/clip.mp4", a + "/other.mp4"}) {
-            const VideoOutput naming = names.assign(options, video);
+            const VideoOutput naming = names.assign(output_place(options), video);
             EXPECT_EQ(QFileInfo(naming.output_dir).fileName(),
                       output_folder_name(naming.base_name));
             folders << QDir(dir.path()).relativeFilePath(naming.output_dir) + " <" +
@@ -56,9 +56,9 @@ TEST(VideoNaming, VideosOfOneNameInOneBatchGetVariants) {
     QDir().mkpath(dir.filePath("all"));
     options.set_text(Opt::global_output_path_var, "  " + dir.filePath("all") + "  ");
     BatchOutputNames names;
-    EXPECT_EQ(names.assign(options, a + "/clip.mp4").output_dir,
+    EXPECT_EQ(names.assign(output_place(options), a + "/clip.mp4").output_dir,
               dir.filePath("all/clip - extracted images"));
-    EXPECT_EQ(names.assign(options, b + "/clip.mp4").output_dir,
+    EXPECT_EQ(names.assign(output_place(options), b + "/clip.mp4").output_dir,
               dir.filePath("all/clip (2) - extracted images"));
 }
 
@@ -72,17 +72,17 @@ TEST(VideoNaming, AGlobalFolderTickedLaterIsCheckedAtTheMomentOfUse) {
     };
     for (const auto& [path, message] : cases) {
         options.set_text(Opt::global_output_path_var, path);
-        EXPECT_EQ(global_output_folder_problem(options), message);
+        EXPECT_EQ(global_output_folder_problem(output_place(options)), message);
         BatchOutputNames names;
         try {
-            names.assign(options, dir.filePath("clip.mp4"));
+            names.assign(output_place(options), dir.filePath("clip.mp4"));
             FAIL() << path.toStdString();
         } catch (const PipelineError& error) {
             EXPECT_EQ(error.message(), message);
         }
     }
     options.set_text(Opt::global_output_path_var, dir.path());
-    EXPECT_EQ(global_output_folder_problem(options), std::nullopt);
+    EXPECT_EQ(global_output_folder_problem(output_place(options)), std::nullopt);
 }
 
 TEST(VideoNaming, LongNamesAreCutToFitEveryOutputName) {
@@ -114,8 +114,8 @@ TEST(VideoNaming, LongNamesAreCutToFitEveryOutputName) {
     QTemporaryDir dir;
     OptionStore options;
     BatchOutputNames names;
-    const VideoOutput first = names.assign(options, dir.filePath(QString(236, 'x') + "1.mp4"));
-    const VideoOutput second = names.assign(options, dir.filePath(QString(236, 'x') + "2.mp4"));
+    const VideoOutput first = names.assign(output_place(options), dir.filePath(QString(236, 'x') + "1.mp4"));
+    const VideoOutput second = names.assign(output_place(options), dir.filePath(QString(236, 'x') + "2.mp4"));
     EXPECT_TRUE(first.shortened);
     EXPECT_EQ(second.base_name, first.base_name.left(first.base_name.size() - 4) + " (2)");
     EXPECT_TRUE(create_output_dir(second.output_dir));

@@ -25,8 +25,7 @@ class EngineFixture : public ::testing::Test {
     OptionStore options;
     EngineEventQueue events;
     RunControl control;
-    EngineContext context{options,         events, control, ffmpeg9_wrapper(), ffprobe9_wrapper(),
-                          tested_runtime()};
+    EngineContext context{events, control, ffmpeg9_wrapper(), ffprobe9_wrapper(), tested_runtime()};
 
     // The lines the log got since the last drain of the events, which this drains.
     QStringList logged() { return lines(true); }

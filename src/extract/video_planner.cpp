@@ -1,0 +1,127 @@
+// The planner.
+#include "extract/video_planner.h"
+
+#include <algorithm>
+
+#include "extract/interval_math.h"
+#include "extract/interval_seek.h"
+#include "extract/sharpest_road.h"
+#include "ffmpeg_runtime/keyframes.h"
+
+namespace vistrel {
+
+PlanChoices read_plan_choices(const OptionStore& options) {
+    PlanChoices choices;
+    choices.mode = extract_mode(options);
+    choices.scene_threshold = scene_threshold(scene_sensitivity(options));
+    choices.format = image_format(options);
+    if (choices.format == ImageFormat::other) {
+        choices.other_format = image_extension(options);
+    }
+    choices.overwrite = !options.flag(Opt::bypass_existing_var);
+    choices.use_gpu = options.flag(Opt::use_gpu_var);
+    choices.timecode_names = options.flag(Opt::timecode_names_var);
+    choices.frame_number_names = options.flag(Opt::frame_number_names_var);
+    choices.pick_sharpest = options.flag(Opt::pick_sharpest_var);
+    choices.output_place = output_place(options);
+    choices.contact_sheet = contact_sheet_choices(options);
+    choices.review_video = review_video_choices(options);
+    return choices;
+}
+
+std::optional<double> keyframe_sample_for(const PlanChoices& choices,
+                                          const BatchArguments& arguments) {
+    // Only the modes that collect every frame's time never seek unless they start at In.
+    if (collects_frame_times(choices.mode) && !arguments.in_sec) {
+        return std::nullopt;
+    }
+    return keyframe_sample_seconds(arguments.interval.value_or(1.0));
+}
+
+namespace {
+
+SourcePicture source_picture(const VideoMetadata& metadata) {
+    QString aspect = metadata.sample_aspect_ratio;
+    if (turned_sideways(metadata) && aspect.count(QLatin1Char(':')) == 1) {
+        aspect = aspect.section(QLatin1Char(':'), 1) + QLatin1Char(':') +
+                 aspect.section(QLatin1Char(':'), 0, 0);  // the frame is turned, so its pixels
+    }
+    return {metadata.pixel_format,  displayed_size(metadata), aspect,
+            metadata.color_range,   metadata.color_space,     metadata.color_primaries,
+            metadata.color_transfer};
+}
+
+// The road of `plan` (everything else decided), with its reasons added to the plan's notes.
+Road choose_road(VideoPlan& plan, const KeyframeSample& keyframes) {
+    if (plan.mode != ExtractMode::interval) {
+        return PlainRoad{};
+    }
+    // Interval images of a video with close keyframes are read by seeking: the same frames at
+    // a fraction of the decoding.
+    bool seeking = false;
+    if (plan.fps && plan.duration && *plan.duration >= SEEK_MIN_DURATION) {
+        const IntervalRoad road =
+            choose_interval_road(keyframes, plan.interval, plan.fps, plan.duration);
+        seeking = road.seeking;
+        plan.notes << road.reason;
+    }
+    if (plan.pick_sharpest) {
+        if (const auto problem = picking_problem(plan)) {
+            plan.notes << QStringLiteral(
+                              "cannot pick the sharpest frames, %1: taking the frame at "
+                              "each time")
+                              .arg(*problem);
+        } else {
+            return PickingRoad{seeking ? PickingRoad::Decode::seek : PickingRoad::Decode::whole};
+        }
+    }
+    return seeking ? Road(SeekingRoad{}) : Road(PlainRoad{});
+}
+
+}  // namespace
+
+VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& arguments,
+                          const QString& video_path, const VideoMetadata& metadata,
+                          const VideoOutput& output, ProgressSlice slice,
+                          const std::optional<std::set<QString>>& filters) {
+    VideoPlan plan;
+    static_cast<PlanChoices&>(plan) = choices;
+    plan.video_path = video_path;
+    plan.output = output;
+    plan.in_sec = arguments.in_sec;
+    plan.out_sec = arguments.out_sec;
+    plan.interval = arguments.interval.value_or(1.0);
+    plan.start = arguments.in_sec.value_or(0.0);
+    plan.fps = metadata.fps;
+    plan.duration = metadata.duration;
+    if (plan.duration) {
+        plan.end = plan.out_sec ? std::min(*plan.out_sec, *plan.duration) : *plan.duration;
+    } else {
+        plan.end = plan.out_sec;
+    }
+    if (plan.mode == ExtractMode::interval && plan.end) {
+        plan.image_count =
+            std::max(1LL, interval_image_count(plan.interval, plan.start, *plan.end));
+    }
+    plan.jpg_quality = arguments.jpg_quality_percent.value_or(0) != 0
+                           ? *arguments.jpg_quality_percent
+                           : default_jpg_quality();
+    plan.slice = slice;
+    plan.picture = source_picture(metadata);
+
+    const SourceCorrections corrections = plan_source_corrections(metadata, filters);
+    plan.corrections = corrections.filters;
+    plan.notes = corrections.log_lines;
+    // Any run that seeks (to In, or to each image) aims as far before its first frame as the
+    // keyframes ask.
+    if (keyframe_sample_for(choices, arguments)) {
+        plan.seek_lead = seek_lead(metadata.keyframes, plan.fps.value_or(0));
+    }
+    if (plan.fps) {
+        plan.frames_on_grid = packets_on_frame_grid(metadata.keyframes, *plan.fps);
+    }
+    plan.road = choose_road(plan, metadata.keyframes);
+    return plan;
+}
+
+}  // namespace vistrel

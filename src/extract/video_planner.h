@@ -1,0 +1,28 @@
+// The planner: the options as they stand and a video's probe made into its plan, with the road
+// its images take and every number the roads need, decided once.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <set>
+
+#include "core/options.h"
+#include "extract/video_plan.h"
+#include "ffmpeg_runtime/media_metadata.h"
+
+namespace vistrel {
+
+PlanChoices read_plan_choices(const OptionStore& options);
+
+// How much of the video's start the probe samples for keyframes, when a run may seek: every
+// interval run, and the other modes only when they start at In.
+std::optional<double> keyframe_sample_for(const PlanChoices& choices,
+                                          const BatchArguments& arguments);
+
+// The plan of the video at `video_path`. `filters`: what this FFmpeg has, if known.
+VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& arguments,
+                          const QString& video_path, const VideoMetadata& metadata,
+                          const VideoOutput& output, ProgressSlice slice = {},
+                          const std::optional<std::set<QString>>& filters = std::nullopt);
+
+}  // namespace vistrel
