@@ -16,7 +16,7 @@
 
 #include "extract/video_planner.h"
 #include "extract/extract_command.h"
-#include "extract/ffmpeg_runner.h"
+#include "extract/plain_road.h"
 #include "extract/final_images.h"
 #include "extract/video_output.h"
 #include "ffmpeg_runtime/media_metadata.h"
@@ -32,6 +32,7 @@ double cpu_seconds(int who) {
 
 int runner_cpu(const QString& clip) {
     vistrel::OptionStore options;
+    options.set_flag(vistrel::Opt::use_gpu_var, false);
     vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     const QString ffmpeg = QStringLiteral("/usr/bin/ffmpeg");
@@ -47,15 +48,18 @@ int runner_cpu(const QString& clip) {
     const auto command = vistrel::build_ffmpeg_extract_command(context, plan, false);
     const double self_before = cpu_seconds(RUSAGE_SELF);
     const double children_before = cpu_seconds(RUSAGE_CHILDREN);
-    const auto run = vistrel::run_ffmpeg_once(context, plan, command);
+    const auto run = vistrel::run_road(context, plan, [&](bool, const vistrel::RoadProgress&) {
+        return vistrel::plain_road(plan, command);
+    });
     const double runner = cpu_seconds(RUSAGE_SELF) - self_before;
     const double ffmpeg_cpu = cpu_seconds(RUSAGE_CHILDREN) - children_before;
-    std::printf("exit_code %d\n", run.exit_code);
+    const int exit_code = run.end == vistrel::RoadResult::End::done ? 0 : 1;
+    std::printf("exit_code %d\n", exit_code);
     std::printf("progress_events %zu\n", events.take_all().size());
     std::printf("runner_cpu_s %.4f\n", runner);
     std::printf("ffmpeg_cpu_s %.4f\n", ffmpeg_cpu);
     QDir(naming.output_dir).removeRecursively();
-    return run.exit_code == 0 ? 0 : 1;
+    return exit_code;
 }
 
 int finalize(const QString& dir) {

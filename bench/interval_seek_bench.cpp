@@ -12,7 +12,7 @@
 
 #include "extract/video_planner.h"
 #include "extract/extract_command.h"
-#include "extract/ffmpeg_runner.h"
+#include "extract/roads.h"
 #include "extract/interval_seek.h"
 #include "ffmpeg_runtime/keyframes.h"
 #include "ffmpeg_runtime/media_metadata.h"
@@ -57,11 +57,12 @@ int main(int argc, char* argv[]) {
             clock.start();
             // Either road reads the metadata first; the chosen one also lists packets in that run.
             vistrel::get_video_metadata(control, context.ffprobe_path, clip);
-            const auto full = vistrel::run_ffmpeg_once(
-                context, full_request,
-                vistrel::build_ffmpeg_extract_command(context, full_request, false));
+            auto plain_request = full_request;
+            plain_request.road = vistrel::PlainRoad{};
+            const auto full =
+                vistrel::run_road(context, plain_request, vistrel::road_for(context, plain_request));
             full_times.push_back(clock.nsecsElapsed() / 1e9);
-            full_exit = std::max(full_exit, full.exit_code);
+            full_exit = std::max(full_exit, full.end == vistrel::RoadResult::End::done ? 0 : 1);
         };
         const auto run_chosen = [&] {
             QElapsedTimer clock;
@@ -72,13 +73,9 @@ int main(int argc, char* argv[]) {
             probe_times.push_back(clock.nsecsElapsed() / 1e9);
             const auto chosen_request = request_in(QStringLiteral("chosen_road"), probed);
             const auto chosen =
-                std::holds_alternative<vistrel::SeekingRoad>(chosen_request.road)
-                    ? vistrel::run_interval_by_seeking(context, chosen_request, false)
-                    : vistrel::run_ffmpeg_once(
-                          context, chosen_request,
-                          vistrel::build_ffmpeg_extract_command(context, chosen_request, false));
+                vistrel::run_road(context, chosen_request, vistrel::road_for(context, chosen_request));
             chosen_times.push_back(clock.nsecsElapsed() / 1e9);
-            chosen_exit = std::max(chosen_exit, chosen.exit_code);
+            chosen_exit = std::max(chosen_exit, chosen.end == vistrel::RoadResult::End::done ? 0 : 1);
             reason = chosen_request.notes.value(chosen_request.notes.size() - 1);
         };
         if (repeat % 2 == 0) {

@@ -7,12 +7,10 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "extract/extract_command.h"
-#include "extract/ffmpeg_runner.h"
 #include "extract/final_images.h"
-#include "extract/interval_seek.h"
-#include "extract/sharpest_road.h"
-#include "extract/source_corrections.h"
+#include "extract/road_runner.h"
+#include "extract/roads.h"
+#include "extract/sharpness.h"
 #include "extract/video_planner.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "review/manifest.h"
@@ -23,23 +21,6 @@ namespace vistrel {
 namespace {
 
 constexpr qsizetype FAILURE_EXCERPT_LINES = 15;
-
-// The system's words for a fault in writing the images: no decoder changes them, so a run that
-// ends with one is not retried on the CPU, and its line closes the failure text.
-const QStringList OUTPUT_FAULTS = {
-    QStringLiteral("No space left on device"), QStringLiteral("Disk quota exceeded"),
-    QStringLiteral("Read-only file system"), QStringLiteral("Permission denied")};
-
-std::optional<QString> output_fault_line(const QStringList& error_lines) {
-    for (auto line = error_lines.crbegin(); line != error_lines.crend(); ++line) {
-        for (const QString& fault : OUTPUT_FAULTS) {
-            if (line->contains(fault, Qt::CaseInsensitive)) {
-                return *line;
-            }
-        }
-    }
-    return std::nullopt;
-}
 
 // Names the images of a finished run (or the ones reused) and makes the review outputs.
 void finish_images(const EngineContext& context, const VideoPlan& plan,
@@ -63,19 +44,18 @@ void log_picks(EngineEvents& events, const VideoPlan& plan, const std::vector<Im
     post_log(events, QStringLiteral("%1: %2").arg(plan.file_name(), picking_summary(moves)));
 }
 
-// The failure text of a video whose last run ended with `run`.
-QString failure_text(const VideoPlan& plan, const RunResult& run, bool gpu_attempted,
-                     bool write_fault) {
+// The failure text of a video whose road failed.
+QString failure_text(const VideoPlan& plan, const RoadResult& road) {
     QString failure = QStringLiteral("FFmpeg failed on %1.").arg(plan.file_name());
-    if (gpu_attempted) {
-        failure += write_fault ? QStringLiteral(
-                                     "\nNot retried on the CPU: the images could not "
-                                     "be written.")
-                               : QStringLiteral("\nGPU retry was attempted first.");
+    if (road.gpu_failed) {
+        failure += road.write_fault ? QStringLiteral(
+                                          "\nNot retried on the CPU: the images could not "
+                                          "be written.")
+                                    : QStringLiteral("\nGPU retry was attempted first.");
     }
-    QStringList excerpt =
-        run.error_tail.mid(std::max<qsizetype>(0, run.error_tail.size() - FAILURE_EXCERPT_LINES));
-    if (const auto cause = output_fault_line(run.error_tail)) {
+    QStringList excerpt = road.error_tail.mid(
+        std::max<qsizetype>(0, road.error_tail.size() - FAILURE_EXCERPT_LINES));
+    if (const auto cause = output_fault_line(road.error_tail)) {
         // FFmpeg names the cause once, lines before its closing words: the cause goes last.
         if (const qsizetype at = excerpt.lastIndexOf(*cause); at >= 0) {
             excerpt.removeAt(at);
@@ -87,59 +67,29 @@ QString failure_text(const VideoPlan& plan, const RunResult& run, bool gpu_attem
     return failure + QStringLiteral("\n\n") + excerpt.join(QLatin1Char('\n'));
 }
 
-// The images of `plan` extracted, GPU first when asked and then the CPU, into `result`.
+// The images of `plan` extracted by its road, GPU first when asked and then the CPU, named and
+// reviewed, into `result`.
 void extract_one_video(const EngineContext& context, const VideoPlan& plan, VideoResult& result) {
-    EngineEvents& events = context.events;
-    const QString file_name = plan.file_name();
-    const QString format_upper = plan.extension().toUpper();
-    // One attempt: true when it ended (done or cancelled), false when FFmpeg failed.
-    const auto attempt = [&](bool use_gpu, RunResult& run) {
-        if (std::holds_alternative<PickingRoad>(plan.road)) {
-            run = run_sharpest(context, plan, use_gpu);
-        } else if (std::holds_alternative<SeekingRoad>(plan.road)) {
-            run = run_interval_by_seeking(context, plan, use_gpu);
-        } else {
-            run = run_ffmpeg_once(context, plan,
-                                  build_ffmpeg_extract_command(context, plan, use_gpu));
-        }
-        if (context.run_control.cancel_requested()) {
+    const RoadResult road = run_road(context, plan, road_for(context, plan));
+    switch (road.end) {
+        case RoadResult::End::stopped:
             result.end = VideoEnd::cancelled;
-            return true;
-        }
-        if (run.exit_code != 0) {
-            return false;
-        }
-        std::vector<ImageRecord> images =
-            finalize_filenames(plan.final_naming(), plan.image_timing(run.selected_times, run.picks));
-        if (!run.picks.empty()) {
-            log_picks(events, plan, run.picks);
-        }
-        finish_images(context, plan, std::move(images), result);
-        post_status(
-            events,
-            QStringLiteral("%1: done %2, saved %3 %4 file(s)")
-                .arg(file_name, use_gpu ? QStringLiteral("with GPU") : QStringLiteral("on CPU"),
-                     QString::number(result.images), format_upper));
-        return true;
-    };
-
-    RunResult run;
-    bool write_fault = false;
-    if (plan.use_gpu) {
-        post_logged_status(events, QStringLiteral("%1: starting with GPU decode").arg(file_name));
-        if (attempt(true, run)) {
             return;
-        }
-        write_fault = output_fault_line(run.error_tail).has_value();
-        if (!write_fault) {
-            post_logged_status(events,
-                               QStringLiteral("%1: GPU failed, retrying on CPU").arg(file_name));
-        }
+        case RoadResult::End::failed:
+            throw PipelineError(failure_text(plan, road));
+        case RoadResult::End::done:
+            break;
     }
-    if (!write_fault && attempt(false, run)) {
-        return;
+    std::vector<ImageRecord> images = finalize_filenames(plan.final_naming(), road.timing);
+    if (!road.timing.picks.empty()) {
+        log_picks(context.events, plan, road.timing.picks);
     }
-    throw PipelineError(failure_text(plan, run, plan.use_gpu, write_fault));
+    finish_images(context, plan, std::move(images), result);
+    post_status(context.events,
+                QStringLiteral("%1: done %2, saved %3 %4 file(s)")
+                    .arg(plan.file_name(),
+                         road.on_gpu ? QStringLiteral("with GPU") : QStringLiteral("on CPU"),
+                         QString::number(result.images), plan.extension().toUpper()));
 }
 
 // Keeps the final images already in the folder instead of extracting again.

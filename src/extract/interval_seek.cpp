@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ffmpeg_job.h"
 #include "extract/final_images.h"
 #include "extract/interval_math.h"
 #include "extract/time_values.h"
@@ -83,63 +82,80 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
     return merged;
 }
 
-RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan,
-                                  bool use_gpu) {
-    const double fps = *plan.fps;
-    const double duration = *plan.duration;
-    const double interval = plan.interval;
-    const double start = plan.start;
-    const QString format = plan.extension();
-    const VideoOutput& naming = plan.output;
-    const QString file_name = plan.file_name();
-    const long long images = *plan.image_count;
-    // Images whose seek window lies well inside the video are read by seeking; the ones near
-    // its end by one run that decodes on to the end, which settles the last image exactly as
-    // the full decode does.
-    long long seekable = 0;
-    while (seekable < images &&
-           interval_image_time(interval, start, seekable) + (2 * SEEK_MARGIN_FRAMES + 1) / fps <
-               duration) {
-        ++seekable;
-    }
-    const auto progress = [&](long long done) {
-        post_progress(context.events, plan.slice.percent(static_cast<double>(done) / images),
-                      QStringLiteral("%1: image %2 of %3")
-                          .arg(file_name, QString::number(done), QString::number(images)));
-    };
-    static const QRegularExpression SHOWINFO_FRAME(QStringLiteral("Parsed_showinfo_\\d+ @ .* n:"));
-    long long done = 0;
-    const auto on_line = [&](const QString& line) {
-        if (SHOWINFO_FRAME.match(line).hasMatch()) {
-            progress(++done);
-        }
-    };
-    const auto run = [&](const ExtractionCommand& command) {
-        const QStringList arguments = command.arguments();
-        const JobResult job =
-            run_ffmpeg_job(context.run_control, arguments.value(0), arguments.mid(1), on_line);
-        return RunResult{job.exit_code, job.tail, {}};
-    };
+namespace {
 
-    remove_temp_images(naming.output_dir, naming.base_name, format);
-    RunResult result;
-    const auto stopped = [&] {
-        return context.run_control.cancel_requested() || result.exit_code != 0;
-    };
-    for (long long first = 0; first < seekable && !stopped(); first += SEEK_IMAGES_PER_RUN) {
-        const long long count = std::min(SEEK_IMAGES_PER_RUN, seekable - first);
-        result = run(build_ffmpeg_seek_command(context, plan, first, count, use_gpu));
+class SeekingSteps final : public RoadSteps {
+  public:
+    SeekingSteps(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                 const RoadProgress& progress)
+        : context_(context),
+          plan_(plan),
+          use_gpu_(use_gpu),
+          progress_(progress),
+          images_(*plan.image_count) {
+        // Images whose seek window lies well inside the video are read by seeking; the ones
+        // near its end by one run that decodes on to the end, which settles the last image
+        // exactly as the full decode does.
+        const double fps = *plan.fps;
+        while (seekable_ < images_ &&
+               interval_image_time(plan.interval, plan.start, seekable_) +
+                       (2 * SEEK_MARGIN_FRAMES + 1) / fps <
+                   *plan.duration) {
+            ++seekable_;
+        }
     }
-    if (!stopped() && seekable < images) {
+
+    std::optional<RoadRun> next_run() override {
+        if (rest_read_) {
+            if (seekable_ < images_) {
+                progress_.image(1.0, images_);  // its last lines may not all name an image
+            }
+            return std::nullopt;
+        }
+        RoadRun run;
+        run.on_line = [this](const QString& line) {
+            static const QRegularExpression SHOWINFO_FRAME(
+                QStringLiteral("Parsed_showinfo_\\d+ @ .* n:"));
+            if (SHOWINFO_FRAME.match(line).hasMatch()) {
+                ++done_;
+                progress_.image(static_cast<double>(done_) / static_cast<double>(images_), done_);
+            }
+        };
+        if (next_ < seekable_) {
+            const long long count = std::min(SEEK_IMAGES_PER_RUN, seekable_ - next_);
+            run.command = build_ffmpeg_seek_command(context_, plan_, next_, count, use_gpu_);
+            next_ += count;
+            return run;
+        }
+        rest_read_ = true;
+        if (seekable_ == images_) {
+            return std::nullopt;
+        }
         ImageRange rest;
-        rest.first_image = seekable;
-        result = run(build_ffmpeg_extract_command(context, plan, use_gpu, rest));
-        progress(images);
+        rest.first_image = seekable_;
+        run.command = build_ffmpeg_extract_command(context_, plan_, use_gpu_, rest);
+        return run;
     }
-    if (stopped()) {
-        remove_temp_images(naming.output_dir, naming.base_name, format);
-    }
-    return result;
+
+    ImageTiming timing() const override { return plan_.image_timing(); }
+
+  private:
+    const EngineContext& context_;
+    const VideoPlan& plan_;
+    bool use_gpu_;
+    const RoadProgress& progress_;
+    long long images_;
+    long long seekable_ = 0;
+    long long next_ = 0;  // the first image of the next seeking run
+    long long done_ = 0;  // images written, by the lines FFmpeg prints for them
+    bool rest_read_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RoadSteps> seeking_road(const EngineContext& context, const VideoPlan& plan,
+                                        bool use_gpu, const RoadProgress& progress) {
+    return std::make_unique<SeekingSteps>(context, plan, use_gpu, progress);
 }
 
 }  // namespace vistrel

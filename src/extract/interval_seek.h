@@ -4,11 +4,12 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "extract/engine_context.h"
 #include "extract/extract_command.h"
-#include "extract/ffmpeg_runner.h"
+#include "extract/road_runner.h"
 #include "extract/interval_math.h"
 #include "ffmpeg_runtime/keyframes.h"
 
@@ -35,12 +36,11 @@ IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
 // The seeking road for `plan` (interval mode, rate and duration known): runs of up to
 // SEEK_IMAGES_PER_RUN images, each from its own seek, then the images near the end of the video
 // by one run that decodes from the first of them, exactly as the full decode ends. Progress per
-// image; Cancel stops the running FFmpeg; a failed or stopped road leaves no temporary images.
-// The result is that of the first run that failed, else of the last.
+// image written.
 // With the plan's frames on the grid (packets_on_frame_grid), an image whose time is a frame's
 // time seeks to that very frame, so a keyframe there is decoded alone.
-RunResult run_interval_by_seeking(const EngineContext& context, const VideoPlan& plan,
-                                  bool use_gpu);
+std::unique_ptr<RoadSteps> seeking_road(const EngineContext& context, const VideoPlan& plan,
+                                        bool use_gpu, const RoadProgress& progress);
 
 // One run of the seeking road: images first..first+count-1, each read from a seek of its own.
 ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const VideoPlan& plan,

@@ -1,15 +1,17 @@
 // Interval images from the sharpest frame near each time. One FFmpeg run hands over the frames
 // of every window as raw pictures (the whole video decoded once, or each window read by a seek
-// when the plan seeks); each is scored as it comes and only the frames that may still win are
-// kept. The chosen frames then go, as they were decoded, through the rest of the plain road's
-// filters and its encoder, so each image is exactly the one the plain road gives for that frame.
+// when the plan's picking road seeks); each is scored as it comes and only the frames that may
+// still win are kept. The chosen frames then go, as they were decoded, through the rest of the
+// plain road's filters and its encoder, so each image is exactly the one the plain road gives
+// for that frame. Its commands are in picking_commands, its reader in picking_reader.
 #pragma once
 
+#include <QString>
+#include <memory>
 #include <optional>
 
 #include "extract/engine_context.h"
-#include "extract/ffmpeg_runner.h"
-#include "extract/sharpness.h"
+#include "extract/road_runner.h"
 #include "extract/video_plan.h"
 
 namespace vistrel {
@@ -18,10 +20,11 @@ namespace vistrel {
 // nothing when it can.
 std::optional<QString> picking_problem(const VideoPlan& plan);
 
-// Runs the picking road for `plan` (interval mode, picking possible): the result's
-// selected_times are the chosen frames' times from In (the asked time for a frame that did not
-// move), its picks what was asked and chosen. Progress as the windows are read; Cancel stops the
-// running FFmpeg; a failed or stopped road leaves no temporary file.
-RunResult run_sharpest(const EngineContext& context, const VideoPlan& plan, bool use_gpu);
+// The picking road for `plan` (its road is picking): the images' times are the chosen frames'
+// (the asked time for a frame that did not move), with what was asked and chosen. Progress as
+// the windows are read. The chosen frames wait in a file beside the images, removed on every
+// path.
+std::unique_ptr<RoadSteps> picking_road(const EngineContext& context, const VideoPlan& plan,
+                                        bool use_gpu, const RoadProgress& progress);
 
 }  // namespace vistrel

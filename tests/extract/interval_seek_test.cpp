@@ -1,6 +1,7 @@
 // The seeking road of interval mode against the full decode, on counter videos whose frames
 // show their own times.
 #include "extract/video_planner.h"
+#include "extract/roads.h"
 #include "extract/interval_seek.h"
 
 #include <gtest/gtest.h>
@@ -66,14 +67,20 @@ class IntervalSeek : public testing::EngineFixture {
                                metadata, output);
     }
 
+    // `plan`'s images by `road`, on the CPU.
+    RoadResult run_on(VideoPlan plan, Road road) {
+        plan.use_gpu = false;
+        plan.road = road;
+        return run_road(context, plan, road_for(context, plan));
+    }
+
     // The images of the full decode, by temporary name.
     Files full_decode(const QString& video, double interval, std::optional<double> in_sec,
                       std::optional<double> out_sec = std::nullopt) {
         const QString folder = QStringLiteral("full%1").arg(++runs);
         const VideoPlan plan = plan_for(video, folder, interval, in_sec, out_sec);
-        const RunResult decoded =
-            run_ffmpeg_once(context, plan, build_ffmpeg_extract_command(context, plan, false));
-        EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
+        const RoadResult decoded = run_on(plan, PlainRoad{});
+        EXPECT_EQ(decoded.end, RoadResult::End::done) << decoded.error_tail.join('\n').toStdString();
         return files_in(folder);
     }
 
@@ -109,12 +116,11 @@ class IntervalSeek : public testing::EngineFixture {
         const QString full = QStringLiteral("full%1").arg(++runs);
         const QString seek = QStringLiteral("seek%1").arg(runs);
         const VideoPlan whole = plan_for(video, full, interval, in_sec, out_sec);
-        const RunResult decoded =
-            run_ffmpeg_once(context, whole, build_ffmpeg_extract_command(context, whole, false));
-        EXPECT_EQ(decoded.exit_code, 0) << decoded.error_tail.join('\n').toStdString();
+        const RoadResult decoded = run_on(whole, PlainRoad{});
+        EXPECT_EQ(decoded.end, RoadResult::End::done) << decoded.error_tail.join('\n').toStdString();
         const VideoPlan sought = plan_for(video, seek, interval, in_sec, out_sec);
-        const RunResult seeking = run_interval_by_seeking(context, sought, false);
-        EXPECT_EQ(seeking.exit_code, 0) << seeking.error_tail.join('\n').toStdString();
+        const RoadResult seeking = run_on(sought, SeekingRoad{});
+        EXPECT_EQ(seeking.end, RoadResult::End::done) << seeking.error_tail.join('\n').toStdString();
         return {files_in(full), files_in(seek)};
     }
 
@@ -256,8 +262,8 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     context.ffmpeg_path = dir.filePath("ffmpeg9");
     const QString video = counter("long.mp4", "25", 60, 25);
     const VideoPlan plan = plan_for(video, "out", 0.25, {}, {});
-    RunResult result;
-    std::thread road([&] { result = run_interval_by_seeking(context, plan, false); });
+    RoadResult result;
+    std::thread road([&] { result = run_on(plan, SeekingRoad{}); });
     // Cancel once the first image is written.
     bool first_image = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -272,6 +278,7 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     control.request_cancel();
     road.join();
     ASSERT_TRUE(first_image);
+    EXPECT_EQ(result.end, RoadResult::End::stopped);
     EXPECT_TRUE(QDir(plan.output.output_dir).isEmpty());
 }
 

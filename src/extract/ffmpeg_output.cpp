@@ -1,11 +1,9 @@
-// The FFmpeg runner.
-#include "extract/ffmpeg_runner.h"
+// FFmpeg's error lines read.
+#include "extract/ffmpeg_output.h"
 
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "core/ffmpeg_job.h"
-#include "extract/final_images.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
@@ -72,33 +70,6 @@ std::optional<ProgressEvent> read_progress_line(const QString& line, const QStri
         slice.percent(processed / *duration),
         QStringLiteral("%1: %2 / %3")
             .arg(filename, seconds_to_hhmmss(processed), seconds_to_hhmmss(*duration))};
-}
-
-RunResult run_ffmpeg_once(const EngineContext& context, const VideoPlan& plan,
-                          const ExtractionCommand& command) {
-    const bool collect_times = collects_frame_times(plan.mode);
-    const QString file_name = plan.file_name();
-    const std::optional<double> span = plan.span();
-    ShowinfoTimes shot_times;
-    const auto on_line = [&](const QString& line) {
-        if (collect_times) {
-            shot_times.read(line);
-        }
-        if (auto progress = read_progress_line(line, file_name, span, plan.slice)) {
-            context.events.post(std::move(*progress));
-        }
-    };
-    const VideoOutput& naming = plan.output;
-    // Images an earlier stopped run of this name left would be named with this run's.
-    remove_temp_images(naming.output_dir, naming.base_name, plan.extension());
-    const QStringList arguments = command.arguments();
-    const JobResult job =
-        run_ffmpeg_job(context.run_control, arguments.value(0), arguments.mid(1), on_line);
-    if (job.cancelled || job.exit_code != 0) {
-        // A stopped or failed run's images are never finalised: they would only be litter.
-        remove_temp_images(naming.output_dir, naming.base_name, plan.extension());
-    }
-    return {job.exit_code, job.tail, shot_times.times()};
 }
 
 }  // namespace vistrel

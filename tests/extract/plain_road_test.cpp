@@ -1,5 +1,6 @@
 #include "extract/video_planner.h"
-#include "extract/ffmpeg_runner.h"
+#include "extract/ffmpeg_output.h"
+#include "extract/plain_road.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,14 @@ class Runner : public testing::EngineFixture {
         return plan;
     }
 
-    RunResult run(const VideoPlan& plan) {
-        return run_ffmpeg_once(context, plan, build_ffmpeg_extract_command(context, plan, false));
+    // The plain road of `plan` on the CPU, with its own command or `command`.
+    RoadResult run(VideoPlan plan, std::optional<ExtractionCommand> command = std::nullopt) {
+        plan.use_gpu = false;
+        const ExtractionCommand run_command =
+            command.value_or(build_ffmpeg_extract_command(context, plan, false));
+        return run_road(context, plan, [&](bool, const RoadProgress&) {
+            return plain_road(plan, run_command);
+        });
     }
 
     // Extracts `video` and names its images, as the per-video driver will.
@@ -52,13 +59,10 @@ class Runner : public testing::EngineFixture {
                                      std::optional<double> out_sec = std::nullopt) {
         const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video);
         const VideoPlan plan = plan_for(video, interval, in_sec, out_sec, metadata);
-        const RunResult ran = run(plan);
-        EXPECT_EQ(ran.exit_code, 0) << ran.error_tail.join('\n').toStdString();
-        last_times = ran.selected_times;
-        return finalize_filenames(
-            plan.final_naming(),
-            {in_sec.value_or(0), ran.selected_times,
-             plan.mode == ExtractMode::interval ? interval : std::nullopt, metadata.fps});
+        const RoadResult ran = run(plan);
+        EXPECT_EQ(ran.end, RoadResult::End::done) << ran.error_tail.join('\n').toStdString();
+        last_times = ran.timing.selected_times;
+        return finalize_filenames(plan.final_naming(), ran.timing);
     }
     std::vector<double> last_times;
 };
@@ -289,8 +293,8 @@ TEST_F(Runner, PercentSignsAndStaleTemporaryImages) {
 TEST_F(Runner, FailuresReturnTheCodeAndTheLastLines) {
     const VideoPlan missing =
         plan_for(dir.filePath("missing.mp4"), 5.0, {}, {}, {10.0, std::nullopt});
-    const RunResult failed = run(missing);
-    EXPECT_NE(failed.exit_code, 0);
+    const RoadResult failed = run(missing);
+    EXPECT_EQ(failed.end, RoadResult::End::failed);
     EXPECT_TRUE(failed.error_tail.join('\n').contains("missing.mp4"))
         << failed.error_tail.join('\n').toStdString();
     EXPECT_TRUE(events.take_all().empty());
@@ -315,10 +319,10 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
     context.ffmpeg_path =
         testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, stderr_text, 0}}});
     options.set_text(Opt::extract_mode_var, "scene cut detector");  // frames carry their times
-    const RunResult ran =
+    const RoadResult ran =
         run(plan_for(dir.filePath("Holiday.mp4"), 5.0, {}, {}, {60.0, std::nullopt}, {2, 4}));
-    EXPECT_EQ(ran.exit_code, 0);
-    EXPECT_EQ(ran.selected_times, (std::vector<double>{-0.04, 4.2}));
+    EXPECT_EQ(ran.end, RoadResult::End::done);
+    EXPECT_EQ(ran.timing.selected_times, (std::vector<double>{-0.04, 4.2}));
     // The failure text's lines leave out the running account: progress and showinfo lines.
     EXPECT_EQ(ran.error_tail,
               QStringList({"[Parsed_select_0 @ 0x2] pts_time:1.5 from another filter",
@@ -333,8 +337,8 @@ TEST_F(Runner, ProgressAndShotTimesFollowTheirPatternsExactly) {
 
     // Without a duration nothing is posted; without collecting, no shot times.
     options.set_text(Opt::extract_mode_var, "interval");
-    const RunResult quiet = run(plan_for(dir.filePath("Holiday.mp4"), 5.0));
-    EXPECT_TRUE(quiet.selected_times.empty());
+    const RoadResult quiet = run(plan_for(dir.filePath("Holiday.mp4"), 5.0));
+    EXPECT_TRUE(quiet.timing.selected_times.empty());
     EXPECT_TRUE(events.take_all().empty());
 }
 
@@ -364,10 +368,10 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
     });
     const VideoPlan endless =
         plan_for(dir.filePath("endless"), 1.0, {}, {}, {3600.0, std::nullopt}, {2, 4});
-    const RunResult ran = run_ffmpeg_once(context, endless, endless_command());
+    const RoadResult ran = run(endless, endless_command());
     returned = true;
     window_thread.join();
-    EXPECT_NE(ran.exit_code, 0);
+    EXPECT_EQ(ran.end, RoadResult::End::stopped);
     EXPECT_LT(clock.elapsed(), 60'000);  // catches a hang only
     // Progress came while it ran: the second of four videos, so 25 % and a little more.
     for (auto& event : events.take_all()) {
@@ -380,9 +384,8 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
 
     // Cancel pressed before the child even started: the run still ends.
     clock.restart();
-    const RunResult late =
-        run_ffmpeg_once(context, plan_for(dir.filePath("endless"), 1.0), endless_command());
-    EXPECT_NE(late.exit_code, 0);
+    const RoadResult late = run(plan_for(dir.filePath("endless"), 1.0), endless_command());
+    EXPECT_EQ(late.end, RoadResult::End::stopped);
     EXPECT_LT(clock.elapsed(), 60'000);
     EXPECT_TRUE(events.take_all().empty());
 }

@@ -1,0 +1,130 @@
+// The picking road's commands.
+#include "extract/picking_commands.h"
+
+#include <algorithm>
+
+#include "core/number_text.h"
+#include "extract/interval_math.h"
+
+namespace vistrel {
+
+CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                           const std::vector<PickWindow>& windows, std::size_t first,
+                           std::size_t count) {
+    const double fps = *plan.fps;
+    const double margin = SEEK_MARGIN_FRAMES / fps;
+    const double half_frame = 0.5 / fps;
+    CandidateRun run;
+    run.command.head = run_head(context, plan);
+    // Where a run aims its seek to see frames from `from` on: the keyframes' lead before it.
+    const auto seek_for = [&](double from) {
+        const double seek = std::max(0.0, from);
+        return seek - keyframe_lead(plan, seek);
+    };
+    const auto add_input = [&](double start, std::optional<double> seconds) {
+        QStringList& input = run.command.input;
+        if (use_gpu && context.ffmpeg_runtime) {
+            input << auto_hwaccel_args(*context.ffmpeg_runtime);
+        }
+        if (start > 0) {
+            input << QStringLiteral("-ss") << number_text(start);
+        }
+        if (seconds) {
+            input << QStringLiteral("-t") << number_text(*seconds);
+        }
+        input << QStringLiteral("-i") << plan.video_path;
+        run.input_starts.push_back(start);
+    };
+    const auto frame_time = [fps](long long frame) { return static_cast<double>(frame) / fps; };
+    QStringList& output = run.command.output;
+    if (std::get<PickingRoad>(plan.road).decode == PickingRoad::Decode::whole) {
+        // The whole video once, from In (a frame before it, and the keyframes' lead) to the
+        // last window; the frames near each time are handed over.
+        const double from = plan.in_sec ? seek_for(plan.start - margin) : 0.0;
+        const double to = frame_time(windows.back().last_frame) + margin;
+        add_input(from, to - from);
+        run.decoded_seconds = std::max(0.001, to - from);
+        const double interval = plan.interval;
+        const double reach = std::min(PICK_REACH, interval / 2.0) + half_frame;
+        const QString start = number_text(plan.start - from);
+        const QString near_a_time = QStringLiteral("lte(abs(t-%1-%2*round((t-%1)/%2)),%3)")
+                                        .arg(start, number_text(interval), number_text(reach));
+        const QString inside =
+            QStringLiteral("gte(t,%1)*lte(t,%2)")
+                .arg(number_text(frame_time(windows.front().first_frame) - from - half_frame),
+                     number_text(frame_time(windows.back().last_frame) - from + half_frame));
+        output
+            << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringList{"-an", "-sn", "-dn"}
+            << QStringLiteral("-vf")
+            << plan.corrections.before_picking +
+                   QStringLiteral("select='%1*%2',showinfo@w0=checksum=0").arg(near_a_time, inside);
+    } else {
+        // Each window read by a seek of its own; the windows then follow each other.
+        QStringList chains;
+        QString joined;
+        for (std::size_t i = 0; i < count; ++i) {
+            const PickWindow& window = windows[first + i];
+            const double from = seek_for(frame_time(window.first_frame) - margin);
+            const double to = frame_time(window.last_frame) + margin;
+            add_input(from, to - from);
+            run.decoded_seconds += to - from;
+            chains << QStringLiteral(
+                          "[%1:v]%2select='gte(t,%3)*lte(t,%4)',showinfo@w%1=checksum=0[c%1]")
+                          .arg(QString::number(i), plan.corrections.before_picking,
+                               number_text(frame_time(window.first_frame) - from - half_frame),
+                               number_text(to - from - margin + half_frame));
+            joined += QStringLiteral("[c%1]").arg(i);
+        }
+        chains << joined + QStringLiteral("concat=n=%1:v=1:a=0[picked]").arg(count);
+        output << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';'))
+               << QStringLiteral("-map") << QStringLiteral("[picked]");
+    }
+    output << QStringList{"-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt"}
+           << plan.picture.pixel_format << QStringLiteral("pipe:1");
+    return run;
+}
+
+ExtractionCommand encode_command(const EngineContext& context, const VideoPlan& plan,
+                                 const QString& frames_file, const RawFrameLayout& layout) {
+    ExtractionCommand command;
+    command.head = run_head(context, plan);
+    const SourcePicture& picture = plan.picture;
+    command.input << QStringList{"-f", "rawvideo", "-pix_fmt"} << picture.pixel_format
+                  << QStringLiteral("-video_size")
+                  << QStringLiteral("%1x%2").arg(layout.size.width()).arg(layout.size.height())
+                  << QStringLiteral("-framerate") << QStringLiteral("25");
+    // The decoded frames' own description: converters and encoders read it from each frame.
+    const std::pair<const char*, const QString*> described[] = {
+        {"-color_range", &picture.color_range},
+        {"-colorspace", &picture.color_space},
+        {"-color_primaries", &picture.color_primaries},
+        {"-color_trc", &picture.color_transfer}};
+    for (const auto& [option, value] : described) {
+        if (!value->isEmpty() && *value != QLatin1String("unknown") &&
+            *value != QLatin1String("reserved")) {
+            command.input << QLatin1String(option) << *value;
+        }
+    }
+    command.input << QStringLiteral("-i") << frames_file;
+    QStringList filters;
+    if (!picture.sample_aspect_ratio.isEmpty()) {
+        filters << QStringLiteral("setsar=%1")
+                       .arg(QString(picture.sample_aspect_ratio)
+                                .replace(QLatin1Char(':'), QLatin1Char('/')));
+    }
+    const QString after = plan.corrections.after_picking;
+    if (!after.isEmpty()) {
+        filters << after.mid(1);  // it begins with the comma that joins it to the picking filter
+    }
+    command.output << QStringLiteral("-map") << QStringLiteral("0:v:0")
+                   << QStringList{"-fps_mode", "passthrough"};
+    if (!filters.isEmpty()) {
+        command.output << QStringLiteral("-vf") << filters.join(QLatin1Char(','));
+    }
+    command.output << image_format_arguments(plan)
+                   << QStringList{"-threads", "0", "-start_number", "1"}
+                   << temp_image_pattern(plan);
+    return command;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,82 @@
+// The road runner: what every road of a video needs, in one place. Stale temporary images are
+// cleared, the road's FFmpeg runs go in order through run_ffmpeg_job, progress reaches the bar,
+// a GPU attempt that fails is tried again on the CPU, and a road that is stopped, fails or
+// throws leaves no temporary image behind. A road supplies only its runs and, where it reads
+// FFmpeg's output, its reader.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/ffmpeg_job.h"
+#include "extract/engine_context.h"
+#include "extract/extract_command.h"
+#include "extract/video_plan.h"
+
+namespace vistrel {
+
+// One FFmpeg run of a road.
+struct RoadRun {
+    ExtractionCommand command;
+    LineHandler on_line = {};  // the road's reading of FFmpeg's error lines
+    std::function<void(const QByteArray&)> on_output = {};  // standard output, if the road reads it
+    // The bar follows FFmpeg's clock over the plan's span (a run over the whole span).
+    bool clocked = false;
+};
+
+// What a road tells the batch's progress bar about its video.
+class RoadProgress {
+  public:
+    RoadProgress(EngineEvents& events, const VideoPlan& plan) : events_(events), plan_(plan) {}
+    // `fraction` of the video done, working on image `image` of the plan's images:
+    // "{file name}: image {image} of {count}".
+    void image(double fraction, long long image) const;
+    // The bar and status from one of FFmpeg's progress lines, over the plan's span.
+    void clock(const QString& line) const;
+
+  private:
+    EngineEvents& events_;
+    const VideoPlan& plan_;
+};
+
+// One attempt's road: hands out its runs one at a time.
+class RoadSteps {
+  public:
+    virtual ~RoadSteps() = default;
+    // The next run, or nothing once the road's images are written. Called again only after
+    // the run before ended well.
+    virtual std::optional<RoadRun> next_run() = 0;
+    // How the images written are timed (and what was picked), once every run ended well.
+    virtual ImageTiming timing() const = 0;
+};
+
+// A road for one attempt, on the GPU or not, reporting through `progress`.
+using RoadFactory =
+    std::function<std::unique_ptr<RoadSteps>(bool use_gpu, const RoadProgress& progress)>;
+
+struct RoadResult {
+    enum class End { done, stopped, failed };
+    End end = End::done;
+    bool on_gpu = false;       // done: the images came from the GPU attempt
+    bool gpu_failed = false;   // a GPU attempt failed before the last one
+    bool write_fault = false;  // failed writing the images: no other decoder would help
+    QStringList error_tail;    // the last run's last lines (but its running account)
+    ImageTiming timing;        // done: how each image written is timed, with what was picked
+};
+
+// The system's words for a fault in writing images, if FFmpeg's last lines hold them.
+std::optional<QString> output_fault_line(const QStringList& error_lines);
+
+// Runs the road `make_road` gives for `plan`: on the GPU first when the plan asks (with the
+// status lines that say so), then on the CPU unless the GPU attempt ended well, was stopped, or
+// could not write its images. Cancel stops the running FFmpeg; a road that ends other than
+// done leaves none of the plan's temporary images. Throws what the road throws (with nothing
+// left behind), and PipelineError when FFmpeg cannot be started.
+RoadResult run_road(const EngineContext& context, const VideoPlan& plan,
+                    const RoadFactory& make_road);
+
+}  // namespace vistrel
