@@ -1,6 +1,8 @@
 // Command-line argument reading.
 #include "cli/cli_arguments.h"
 
+#include "core/options.h"
+
 namespace vistrel {
 
 CliParse parse_cli_arguments(const QStringList& arguments) {
@@ -82,6 +84,32 @@ CliParse parse_cli_arguments(const QStringList& arguments) {
         return refuse(QStringLiteral("no video or folder given"));
     }
     return parse;
+}
+
+QString cli_help_text() {
+    QString text = QString::fromUtf8(CLI_USAGE) +
+                   QStringLiteral("\nSettings keys for --set, with what each takes and its default:\n");
+    for (const OptionRow& row : OPTION_TABLE) {
+        const QString key = QString::fromUtf8(row.key.data(), static_cast<qsizetype>(row.key.size()));
+        QString takes;
+        QString default_text;
+        if (row.kind == OptionKind::flag) {
+            takes = QStringLiteral("true or false");
+            default_text = row.default_flag ? QStringLiteral("true") : QStringLiteral("false");
+        } else {
+            const QStringList choices = option_choices(row.id);
+            takes = choices.isEmpty()
+                        ? QString::fromUtf8(row.takes.data(), static_cast<qsizetype>(row.takes.size()))
+                        : QStringLiteral("one of: ") + choices.join(QStringLiteral(", "));
+            default_text = QString::fromUtf8(row.default_text.data(),
+                                             static_cast<qsizetype>(row.default_text.size()));
+            if (default_text.isEmpty()) {
+                default_text = QStringLiteral("empty");
+            }
+        }
+        text += QStringLiteral("  %1\n      %2; default %3\n").arg(key, takes, default_text);
+    }
+    return text;
 }
 
 }  // namespace vistrel

@@ -31,6 +31,10 @@ inline constexpr const char* CLI_USAGE =
     "\n"
     "Exit status: 0 all videos done, 1 a video failed, 2 nothing was run, 130 interrupted.\n";
 
+// The whole --help text: the usage above, then every settings key --set takes, from the
+// options table, with what it takes and its default.
+QString cli_help_text();
+
 struct CliArguments {
     std::optional<QString> settings_file;
     std::vector<std::pair<QString, QString>> settings;  // --set, in order

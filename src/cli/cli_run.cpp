@@ -141,7 +141,7 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
     }
     const CliArguments& arguments = parse.arguments;
     if (arguments.help) {
-        environment.write_out(QString::fromUtf8(CLI_USAGE));
+        environment.write_out(cli_help_text());
         return CLI_ALL_DONE;
     }
 

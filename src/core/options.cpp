@@ -13,8 +13,9 @@ namespace {
 
 using K = OptionKind;
 
-constexpr OptionRow text_option(Opt id, std::string_view key, std::string_view default_text) {
-    return {id, key, K::text, default_text, false};
+constexpr OptionRow text_option(Opt id, std::string_view key, std::string_view default_text,
+                                std::string_view takes = {}) {
+    return {id, key, K::text, default_text, false, takes};
 }
 
 constexpr OptionRow flag_option(Opt id, std::string_view key, bool default_flag) {
@@ -49,27 +50,28 @@ QString json_text(const nlohmann::json& value) {
 const std::array<OptionRow, OPTION_COUNT> OPTION_TABLE = {{
     text_option(Opt::extract_mode_var, "extract_mode", "interval"),
     text_option(Opt::scene_threshold_var, "scene_threshold", "high"),
-    text_option(Opt::interval_var, "interval", "5"),
-    text_option(Opt::quality_percent_var, "quality_percent", "92"),
+    text_option(Opt::interval_var, "interval", "5", "seconds between images"),
+    text_option(Opt::quality_percent_var, "quality_percent", "92", "JPG quality, 1 to 100"),
     text_option(Opt::output_format_var, "output_format", "jpg"),
     flag_option(Opt::use_gpu_var, "use_gpu", true),
     flag_option(Opt::timecode_names_var, "timecode_names", true),
     flag_option(Opt::frame_number_names_var, "frame_number_names", false),
     flag_option(Opt::global_output_var, "global_output", false),
-    text_option(Opt::global_output_path_var, "global_output_path", ""),
+    text_option(Opt::global_output_path_var, "global_output_path", "", "a folder"),
     flag_option(Opt::bypass_existing_var, "bypass_existing", false),
     flag_option(Opt::generate_contact_sheet_var, "generate_contact_sheet", false),
     flag_option(Opt::contact_sheet_pdf_var, "contact_sheet_pdf", false),
     flag_option(Opt::contact_sheet_timecode_var, "contact_sheet_timecode", true),
     flag_option(Opt::contact_sheet_caption_var, "contact_sheet_caption", false),
     text_option(Opt::contact_sheet_size_var, "contact_sheet_size", "medium"),
-    text_option(Opt::contact_sheet_custom_width_var, "contact_sheet_custom_width", "2400"),
+    text_option(Opt::contact_sheet_custom_width_var, "contact_sheet_custom_width", "2400",
+                "pixels, 1200 to 8000"),
     flag_option(Opt::generate_review_video_var, "generate_review_video", false),
     text_option(Opt::review_video_width_var, "review_video_width", "1280"),
     text_option(Opt::review_video_fps_var, "review_video_fps", "8"),
     text_option(Opt::review_video_crop_mode_var, "review_video_crop_mode", "center"),
-    text_option(Opt::in_var, "in_time", ""),
-    text_option(Opt::out_var, "out_time", ""),
+    text_option(Opt::in_var, "in_time", "", "seconds or HH:MM:SS, empty for the start"),
+    text_option(Opt::out_var, "out_time", "", "seconds or HH:MM:SS, empty for the end"),
     flag_option(Opt::pick_sharpest_var, "pick_sharpest", false),
 }};
 

@@ -53,6 +53,9 @@ struct OptionRow {
     OptionKind kind;
     std::string_view default_text;  // text options
     bool default_flag;              // flag options
+    // What a free text option takes, in a few words, for the command line's help; the options
+    // with a list of choices and the flags say it by those.
+    std::string_view takes = {};
 };
 
 extern const std::array<OptionRow, OPTION_COUNT> OPTION_TABLE;

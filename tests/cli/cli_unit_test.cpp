@@ -6,6 +6,7 @@
 #include "batch/shard.h"
 #include "cli/cli_arguments.h"
 #include "cli/progress_printer.h"
+#include "core/options.h"
 #include "support/qt_printers.h"
 
 namespace vistrel {
@@ -52,6 +53,27 @@ TEST(CliArguments, RefusesWhatCannotBeMeantWithItsReason) {
             << arguments.join(' ').toStdString();
     }
     EXPECT_FALSE(parse_cli_arguments({"--help"}).problem.has_value());
+}
+
+TEST(CliArguments, HelpListsEverySettingsKeyOnceWithWhatItTakesAndItsDefault) {
+    const QString help = cli_help_text();
+    EXPECT_TRUE(help.startsWith(CLI_USAGE));
+    for (const OptionRow& row : OPTION_TABLE) {
+        const QString entry = QStringLiteral("\n  %1\n      ").arg(row.key.data());
+        EXPECT_EQ(help.count(entry), 1) << row.key;
+    }
+    EXPECT_FALSE(help.contains("      ; default")) << "a key that says nothing of its values";
+    const char* entries[] = {
+        "  output_format\n      one of: jpg, png, exr, dpx; default jpg\n",
+        "  use_gpu\n      true or false; default true\n",
+        "  interval\n      seconds between images; default 5\n",
+        "  out_time\n      seconds or HH:MM:SS, empty for the end; default empty\n",
+        "  review_video_width\n      one of: 800, 1280, 1920, 3840, vertical 1080x1920 autocrop; "
+        "default 1280\n",
+    };
+    for (const char* entry : entries) {
+        EXPECT_TRUE(help.contains(entry)) << entry << "\n" << help.toStdString();
+    }
 }
 
 TEST(Shard, SplitsTheListIntoDisjointSharesThatKeepFolderMatesTogether) {
