@@ -96,9 +96,6 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
                     fail(report, error.message());  // its images stay, and count as saved
                 }
             }
-            if (scope.video_finished) {
-                scope.video_finished(report);
-            }
             batch.videos.push_back(std::move(report));
         }
         batch.cancelled = context.run_control.cancel_requested();

@@ -30,8 +30,7 @@ struct BatchReport {
     QString summary;               // the "Done. ..." or "Cancelled. ..." text
 };
 
-// What a caller asks of the batch beyond the options: which videos, which extra outputs, and
-// who hears of each video's end.
+// What a caller asks of the batch beyond the options: which videos and which extra outputs.
 struct BatchScope {
     // Which videos this batch takes, by position in the list as it stood at the start; every
     // video when unset. The videos passed over still claim their output folders, so the names
@@ -39,8 +38,6 @@ struct BatchScope {
     std::function<bool(qsizetype position)> takes;
     // Each video's manifest beside its images; one that cannot be written fails its video.
     bool manifest = false;
-    // Called on the worker thread as each taken video ends, whatever its outcome.
-    std::function<void(const VideoReport&)> video_finished;
 };
 
 // The videos a batch over `videos` takes.

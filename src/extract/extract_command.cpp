@@ -156,7 +156,8 @@ QStringList run_head(const EngineContext& context, const VideoPlan& plan) {
 }
 
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
-                                               bool use_gpu, const ImageRange& range) {
+                                               bool use_gpu, const ImageRange& range,
+                                               const RunSlot& slot) {
     ExtractionCommand command;
     const bool interval_mode = plan.mode == ExtractMode::interval;
     const double interval = plan.interval;
@@ -184,7 +185,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     input << QStringLiteral("-i") << plan.video_path;
 
     QStringList& args = command.output;
-    args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(range.input_index)
+    args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(slot.input_index)
          << QStringList{"-an", "-sn", "-dn"};
     // Interval images end by count instead: FFmpeg's duration limit drops a last slot that
     // starts before Out.
@@ -199,7 +200,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     auto [fps_mode, filter] = mode_filter(plan, seek - lead, lead, first_image);
     args << fps_mode;
     filter = plan.corrections.before_picking + filter + plan.corrections.after_picking;
-    if (range.show_frames) {
+    if (slot.show_frames) {
         filter += QStringLiteral(",showinfo");
     }
     args << QStringLiteral("-vf") << filter;

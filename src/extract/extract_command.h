@@ -19,8 +19,11 @@ struct ImageRange {
     std::optional<long long> image_limit = {};
     std::optional<double> input_seconds = {};
     std::optional<double> seek_point = {};  // where to seek instead of the usual point
-    // For a run of several inputs: which input this command's output reads, and whether it
-    // prints a line per image written ("showinfo"), the run's progress.
+};
+
+// Where a command sits in a run of several side by side: which input its output reads, and
+// whether it prints a line per image written ("showinfo"), the run's progress.
+struct RunSlot {
     int input_index = 0;
     bool show_frames = false;
 };
@@ -54,6 +57,7 @@ QStringList image_format_arguments(const VideoPlan& plan);
 QString temp_image_pattern(const VideoPlan& plan);
 
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
-                                               bool use_gpu, const ImageRange& range = {});
+                                               bool use_gpu, const ImageRange& range = {},
+                                               const RunSlot& slot = {});
 
 }  // namespace vistrel

@@ -57,8 +57,6 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
         ImageRange one;
         one.first_image = k;
         one.image_limit = 1;
-        one.input_index = static_cast<int>(k - first);
-        one.show_frames = true;
         const double time = interval_image_time(interval, start, k);
         // A seek lands on the keyframe at or before its point: one a hair before a frame that
         // is itself a keyframe would decode the whole group before it. On the grid, the image's
@@ -70,7 +68,8 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
         one.input_seconds = time -
                             one.seek_point.value_or(interval_seek_point(time, fps, SEEK_MARGIN_FRAMES)) +
                             (SEEK_MARGIN_FRAMES + 0.5) / fps;
-        const ExtractionCommand single = build_ffmpeg_extract_command(context, plan, use_gpu, one);
+        const ExtractionCommand single = build_ffmpeg_extract_command(
+            context, plan, use_gpu, one, {static_cast<int>(k - first), true});
         if (k == first) {
             merged.head = single.head;
         }
