@@ -182,7 +182,8 @@ std::optional<NamedParts> read_image_name(const QString& file_name, const QStrin
 std::vector<ImageRecord> records_of_existing(const QStringList& paths, const QString& base_name,
                                              const ImageTiming& timing, ExtractMode mode) {
     std::vector<ImageRecord> records = records_by_position(paths, timing, mode);
-    for (ImageRecord& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ImageRecord& record = records[i];
         const auto named = read_image_name(QFileInfo(record.path).fileName(), base_name);
         if (!named) {
             continue;
@@ -202,7 +203,8 @@ std::vector<ImageRecord> records_of_existing(const QStringList& paths, const QSt
                                               : record.seconds);
         } else {
             record.seconds = *named->seconds;
-            record.frame_number = frame_number_for(record.seconds, 1, timing.fps);
+            record.frame_number =
+                frame_number_for(record.seconds, static_cast<int>(i) + 1, timing.fps);
         }
     }
     return records;
