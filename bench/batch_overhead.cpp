@@ -22,10 +22,7 @@ int main(int argc, char* argv[]) {
     vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     const QString ffmpeg = QString::fromLocal8Bit(argv[1]);
-    const vistrel::EngineContext context{events,
-                                         control,
-                                         ffmpeg,
-                                         QString::fromLocal8Bit(argv[2]),
+    const vistrel::EngineContext context{events, control, ffmpeg, QString::fromLocal8Bit(argv[2]),
                                          vistrel::probe_runtime(ffmpeg)};
     vistrel::VideoList videos;
     QStringList clips;
@@ -35,7 +32,8 @@ int main(int argc, char* argv[]) {
     videos.add(clips);
     QElapsedTimer clock;
     clock.start();
-    const vistrel::BatchReport report = vistrel::process_batch(context, options, videos, {5.0, 92, {}, {}});
+    const vistrel::BatchReport report =
+        vistrel::process_batch(context, options, videos, {5.0, 92, {}, {}});
     std::printf("batch_s %.3f\n", clock.nsecsElapsed() / 1e9);
     std::printf("summary %s\n", qPrintable(QString(report.summary).replace('\n', ' ')));
     for (const QString& clip : clips) {

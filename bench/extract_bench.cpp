@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "extract/video_planner.h"
 #include "extract/extract_command.h"
-#include "extract/plain_road.h"
 #include "extract/final_images.h"
+#include "extract/plain_road.h"
 #include "extract/video_output.h"
+#include "extract/video_planner.h"
 #include "ffmpeg_runtime/media_metadata.h"
 
 namespace {
@@ -36,8 +36,8 @@ int runner_cpu(const QString& clip) {
     vistrel::EngineEventQueue events;
     vistrel::RunControl control;
     const QString ffmpeg = QStringLiteral("/usr/bin/ffmpeg");
-    const vistrel::EngineContext context{
-        events, control, ffmpeg, QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
+    const vistrel::EngineContext context{events, control, ffmpeg,
+                                         QStringLiteral("/usr/bin/ffprobe"), std::nullopt};
     const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
     vistrel::BatchOutputNames names;
     const vistrel::VideoPlan plan =
@@ -73,7 +73,8 @@ int finalize(const QString& dir) {
     QElapsedTimer clock;
     clock.start();
     const auto finals = vistrel::finalize_filenames(
-        vistrel::final_naming(read_plan_choices(options), dir, QStringLiteral("Bench"), QStringLiteral("jpg")),
+        vistrel::final_naming(read_plan_choices(options), dir, QStringLiteral("Bench"),
+                              QStringLiteral("jpg")),
         {0, {}, 1.0, 25.0});
     const double total = clock.nsecsElapsed() / 1e9;
     std::printf("images %lld\n", static_cast<long long>(finals.size()));

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "extract/video_planner.h"
 #include "extract/extract_command.h"
-#include "extract/roads.h"
 #include "extract/interval_seek.h"
+#include "extract/roads.h"
+#include "extract/video_planner.h"
 #include "ffmpeg_runtime/keyframes.h"
 #include "ffmpeg_runtime/media_metadata.h"
 
@@ -29,11 +29,8 @@ int main(int argc, char* argv[]) {
     vistrel::RunControl control;
     const QString clip = QString::fromLocal8Bit(argv[3]);
     const double interval = std::atof(argv[4]);
-    const vistrel::EngineContext context{events,
-                                         control,
-                                         QString::fromLocal8Bit(argv[1]),
-                                         QString::fromLocal8Bit(argv[2]),
-                                         std::nullopt};
+    const vistrel::EngineContext context{events, control, QString::fromLocal8Bit(argv[1]),
+                                         QString::fromLocal8Bit(argv[2]), std::nullopt};
     const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
     const auto request_in = [&](const QString& folder, const vistrel::VideoMetadata& probed) {
         const QString dir = QFileInfo(clip).absolutePath() + QStringLiteral("/") + folder;
@@ -59,8 +56,8 @@ int main(int argc, char* argv[]) {
             vistrel::get_video_metadata(control, context.ffprobe_path, clip);
             auto plain_request = full_request;
             plain_request.road = vistrel::PlainRoad{};
-            const auto full =
-                vistrel::run_road(context, plain_request, vistrel::road_for(context, plain_request));
+            const auto full = vistrel::run_road(context, plain_request,
+                                                vistrel::road_for(context, plain_request));
             full_times.push_back(clock.nsecsElapsed() / 1e9);
             full_exit = std::max(full_exit, full.end == vistrel::RoadResult::End::done ? 0 : 1);
         };
@@ -72,10 +69,11 @@ int main(int argc, char* argv[]) {
                 control, context.ffprobe_path, clip, vistrel::keyframe_sample_seconds(interval));
             probe_times.push_back(clock.nsecsElapsed() / 1e9);
             const auto chosen_request = request_in(QStringLiteral("chosen_road"), probed);
-            const auto chosen =
-                vistrel::run_road(context, chosen_request, vistrel::road_for(context, chosen_request));
+            const auto chosen = vistrel::run_road(context, chosen_request,
+                                                  vistrel::road_for(context, chosen_request));
             chosen_times.push_back(clock.nsecsElapsed() / 1e9);
-            chosen_exit = std::max(chosen_exit, chosen.end == vistrel::RoadResult::End::done ? 0 : 1);
+            chosen_exit =
+                std::max(chosen_exit, chosen.end == vistrel::RoadResult::End::done ? 0 : 1);
             reason = chosen_request.notes.value(chosen_request.notes.size() - 1);
         };
         if (repeat % 2 == 0) {

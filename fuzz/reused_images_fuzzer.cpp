@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto parts = read_image_name(file_name, QStringLiteral("clip"))) {
         fuzz::require(parts->seconds || parts->frame_number, "a name read gives a time or a frame");
         if (parts->seconds && *parts->seconds < 3.6e8) {
-            const QString written = image_name_stem(QStringLiteral("clip"), parts->seconds,
-                                                    parts->frame_number) +
-                                    QStringLiteral(".jpg");
+            const QString written =
+                image_name_stem(QStringLiteral("clip"), parts->seconds, parts->frame_number) +
+                QStringLiteral(".jpg");
             fuzz::require(read_image_name(written, QStringLiteral("clip")).has_value(),
                           "a name Vistrel writes reads back");
         }

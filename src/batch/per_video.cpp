@@ -53,8 +53,8 @@ QString failure_text(const VideoPlan& plan, const RoadResult& road) {
                                           "be written.")
                                     : QStringLiteral("\nGPU retry was attempted first.");
     }
-    QStringList excerpt = road.error_tail.mid(
-        std::max<qsizetype>(0, road.error_tail.size() - FAILURE_EXCERPT_LINES));
+    QStringList excerpt =
+        road.error_tail.mid(std::max<qsizetype>(0, road.error_tail.size() - FAILURE_EXCERPT_LINES));
     if (const auto cause = output_fault_line(road.error_tail)) {
         // FFmpeg names the cause once, lines before its closing words: the cause goes last.
         if (const qsizetype at = excerpt.lastIndexOf(*cause); at >= 0) {

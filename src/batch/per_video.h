@@ -31,7 +31,8 @@ struct VideoResult {
 // "FFmpeg failed on {file name}." and FFmpeg's last lines when the CPU run fails, or with the
 // system's words when the output folder cannot be made or an image cannot be renamed. A video
 // that fails or is cancelled leaves none of its temporary images, nor an output folder it
-// created and left empty. `options` are read once, as the video starts. `names` keeps the output folders of the batch's videos apart.
+// created and left empty. `options` are read once, as the video starts. `names` keeps the output
+// folders of the batch's videos apart.
 VideoResult run_one_video(const EngineContext& context, const OptionStore& options,
                           const QString& video_path, const BatchArguments& arguments,
                           int file_index, int total_files, BatchOutputNames& names);

@@ -87,10 +87,12 @@ CliParse parse_cli_arguments(const QStringList& arguments) {
 }
 
 QString cli_help_text() {
-    QString text = QString::fromUtf8(CLI_USAGE) +
-                   QStringLiteral("\nSettings keys for --set, with what each takes and its default:\n");
+    QString text =
+        QString::fromUtf8(CLI_USAGE) +
+        QStringLiteral("\nSettings keys for --set, with what each takes and its default:\n");
     for (const OptionRow& row : OPTION_TABLE) {
-        const QString key = QString::fromUtf8(row.key.data(), static_cast<qsizetype>(row.key.size()));
+        const QString key =
+            QString::fromUtf8(row.key.data(), static_cast<qsizetype>(row.key.size()));
         QString takes;
         QString default_text;
         if (row.kind == OptionKind::flag) {
@@ -98,9 +100,10 @@ QString cli_help_text() {
             default_text = row.default_flag ? QStringLiteral("true") : QStringLiteral("false");
         } else {
             const QStringList choices = option_choices(row.id);
-            takes = choices.isEmpty()
-                        ? QString::fromUtf8(row.takes.data(), static_cast<qsizetype>(row.takes.size()))
-                        : QStringLiteral("one of: ") + choices.join(QStringLiteral(", "));
+            takes =
+                choices.isEmpty()
+                    ? QString::fromUtf8(row.takes.data(), static_cast<qsizetype>(row.takes.size()))
+                    : QStringLiteral("one of: ") + choices.join(QStringLiteral(", "));
             default_text = QString::fromUtf8(row.default_text.data(),
                                              static_cast<qsizetype>(row.default_text.size()));
             if (default_text.isEmpty()) {

@@ -189,18 +189,18 @@ std::vector<ImageRecord> records_of_existing(const QStringList& paths, const QSt
             continue;
         }
         // Names hold milliseconds: a name that agrees with the position keeps its exact time.
-        const bool same_time =
-            !named->seconds ||
-            seconds_to_filename_tc(*named->seconds) == seconds_to_filename_tc(record.seconds);
+        const bool same_time = !named->seconds || seconds_to_filename_tc(*named->seconds) ==
+                                                      seconds_to_filename_tc(record.seconds);
         const bool same_frame = !named->frame_number || *named->frame_number == record.frame_number;
         if (same_time && same_frame) {
             continue;
         }
         if (named->frame_number) {
             record.frame_number = *named->frame_number;
-            record.seconds = named->seconds.value_or(
-                timing.fps && *timing.fps > 0 ? static_cast<double>(record.frame_number) / *timing.fps
-                                              : record.seconds);
+            record.seconds =
+                named->seconds.value_or(timing.fps && *timing.fps > 0
+                                            ? static_cast<double>(record.frame_number) / *timing.fps
+                                            : record.seconds);
         } else {
             record.seconds = *named->seconds;
             record.frame_number =

@@ -65,9 +65,9 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
         if (plan.frames_on_grid && std::abs(place - std::round(place)) < 1e-9) {
             one.seek_point = time;
         }
-        one.input_seconds = time -
-                            one.seek_point.value_or(interval_seek_point(time, fps, SEEK_MARGIN_FRAMES)) +
-                            (SEEK_MARGIN_FRAMES + 0.5) / fps;
+        one.input_seconds =
+            time - one.seek_point.value_or(interval_seek_point(time, fps, SEEK_MARGIN_FRAMES)) +
+            (SEEK_MARGIN_FRAMES + 0.5) / fps;
         const ExtractionCommand single = build_ffmpeg_extract_command(
             context, plan, use_gpu, one, {static_cast<int>(k - first), true});
         if (k == first) {
@@ -96,10 +96,9 @@ class SeekingSteps final : public RoadSteps {
         // near its end by one run that decodes on to the end, which settles the last image
         // exactly as the full decode does.
         const double fps = *plan.fps;
-        while (seekable_ < images_ &&
-               interval_image_time(plan.interval, plan.start, seekable_) +
-                       (2 * SEEK_MARGIN_FRAMES + 1) / fps <
-                   *plan.duration) {
+        while (seekable_ < images_ && interval_image_time(plan.interval, plan.start, seekable_) +
+                                              (2 * SEEK_MARGIN_FRAMES + 1) / fps <
+                                          *plan.duration) {
             ++seekable_;
         }
     }

@@ -9,8 +9,8 @@
 
 #include "extract/engine_context.h"
 #include "extract/extract_command.h"
-#include "extract/road_runner.h"
 #include "extract/interval_math.h"
+#include "extract/road_runner.h"
 #include "ffmpeg_runtime/keyframes.h"
 
 namespace vistrel {

@@ -12,16 +12,12 @@ RoadFactory road_for(const EngineContext& context, const VideoPlan& plan) {
     return [&context, &plan](bool use_gpu,
                              const RoadProgress& progress) -> std::unique_ptr<RoadSteps> {
         return std::visit(
-            Overloaded{[&](const PlainRoad&) {
-                           return plain_road(plan,
-                                             build_ffmpeg_extract_command(context, plan, use_gpu));
-                       },
-                       [&](const SeekingRoad&) {
-                           return seeking_road(context, plan, use_gpu, progress);
-                       },
-                       [&](const PickingRoad&) {
-                           return picking_road(context, plan, use_gpu, progress);
-                       }},
+            Overloaded{
+                [&](const PlainRoad&) {
+                    return plain_road(plan, build_ffmpeg_extract_command(context, plan, use_gpu));
+                },
+                [&](const SeekingRoad&) { return seeking_road(context, plan, use_gpu, progress); },
+                [&](const PickingRoad&) { return picking_road(context, plan, use_gpu, progress); }},
             plan.road);
     };
 }

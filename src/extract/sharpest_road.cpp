@@ -50,9 +50,9 @@ class PickingSteps final : public RoadSteps {
                              .filePath(chosen_frames_file_name(plan.output.base_name))),
           reader_(plan, windows_, layout_, chosen_frames_.file) {
         if (!chosen_frames_.file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            throw PipelineError(
-                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(chosen_frames_.file.fileName()),
-                                             chosen_frames_.file.errorString()));
+            throw PipelineError(QStringLiteral("%1: %2").arg(
+                QDir::toNativeSeparators(chosen_frames_.file.fileName()),
+                chosen_frames_.file.errorString()));
         }
     }
 
@@ -97,11 +97,10 @@ class PickingSteps final : public RoadSteps {
             reader_.read_error_line(line);
             if (const auto decoded =
                     read_progress_line(line, plan_.file_name(), decoded_seconds, ProgressSlice{})) {
-                const double fraction =
-                    per_run_ < windows_.size()
-                        ? static_cast<double>(reader_.settled()) /
-                              static_cast<double>(windows_.size())
-                        : decoded->percent / 100.0;
+                const double fraction = per_run_ < windows_.size()
+                                            ? static_cast<double>(reader_.settled()) /
+                                                  static_cast<double>(windows_.size())
+                                            : decoded->percent / 100.0;
                 if (fraction > last_posted_) {
                     last_posted_ = fraction;
                     post(fraction);

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "extract/interval_math.h"
 #include "extract/final_images.h"
+#include "extract/interval_math.h"
 
 namespace vistrel {
 

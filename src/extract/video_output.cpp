@@ -41,7 +41,8 @@ VideoOutput BatchOutputNames::assign(const OutputPlace& place, const QString& vi
     if (const auto problem = global_output_folder_problem(place)) {
         throw PipelineError(*problem);
     }
-    const QString parent = place.global ? place.global_folder : QFileInfo(video_path).absolutePath();
+    const QString parent =
+        place.global ? place.global_folder : QFileInfo(video_path).absolutePath();
     const QString wanted = video_base_name(video_path);
     const auto key = [&](const QString& base) {
         const QString path =

@@ -16,9 +16,12 @@ QString PlanChoices::extension() const {
 
 FinalNaming final_naming(const PlanChoices& choices, const QString& output_dir,
                          const QString& base_name, const QString& extension) {
-    return {output_dir,          base_name,
-            extension,           choices.mode,
-            choices.timecode_names, choices.frame_number_names,
+    return {output_dir,
+            base_name,
+            extension,
+            choices.mode,
+            choices.timecode_names,
+            choices.frame_number_names,
             !choices.overwrite};
 }
 

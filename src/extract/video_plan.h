@@ -105,7 +105,7 @@ struct VideoPlan : PlanChoices {
     double start = 0;
     std::optional<double> end;
     std::optional<long long> image_count;
-    int jpg_quality = 0;  // percent, the default when none was given
+    int jpg_quality = 0;        // percent, the default when none was given
     std::optional<double> fps;  // FFprobe's rate: interval images are the frames it names
     std::optional<double> duration;
     // How much earlier any seek aims (seek_lead of the keyframe sample), so that the keyframe

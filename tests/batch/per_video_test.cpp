@@ -117,7 +117,8 @@ TEST_F(PerVideo, CancelDuringTheGpuAttemptSkipsTheCpuRun) {
     control.request_cancel();
     BatchOutputNames names;
     EXPECT_EQ(
-        run_one_video(context, options, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1, names).end,
+        run_one_video(context, options, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1, names)
+            .end,
         VideoEnd::cancelled);
     QStringList extraction_calls;
     for (const QString& call : testing::scripted_calls(tool_dir.path())) {
@@ -141,7 +142,9 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
     options.set_flag(Opt::bypass_existing_var, true);
     BatchOutputNames names;
     EXPECT_EQ(
-        run_one_video(context, options, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4, names).images, 2);
+        run_one_video(context, options, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4, names)
+            .images,
+        2);
     EXPECT_EQ(events.take_all(),
               (std::deque<EngineEvent>{VideoStartedEvent{2, 4, "clip.mov"},
                                        LogEvent{"clip.mov: reusing 2 existing extracted file(s)"},
@@ -205,7 +208,8 @@ TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
         control.request_cancel();
     });
     BatchOutputNames names;
-    const VideoResult result = run_one_video(context, options, video, {0.04, 92, {}, {}}, 1, 1, names);
+    const VideoResult result =
+        run_one_video(context, options, video, {0.04, 92, {}, {}}, 1, 1, names);
     returned = true;
     window_thread.join();
     EXPECT_EQ(result.end, VideoEnd::cancelled);
@@ -252,7 +256,8 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
         for (const bool bypass : {false, true}) {  // the extraction road, then the reuse road
             options.set_flag(Opt::bypass_existing_var, bypass);
             BatchOutputNames names;
-            EXPECT_EQ(run_one_video(context, options, video, {1.0, 92, {}, {}}, 1, 1, names).images, 2);
+            EXPECT_EQ(run_one_video(context, options, video, {1.0, 92, {}, {}}, 1, 1, names).images,
+                      2);
             texts << said();
         }
         for (const QString& expected : {name + ": done on CPU, saved 2 JPG file(s)",

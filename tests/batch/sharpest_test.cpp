@@ -234,13 +234,14 @@ TEST_F(Sharpest, ReusedPickedImagesKeepTheFramesTheyShow) {
     };
     for (const bool frame_numbers : {true, false}) {
         for (const bool manifest : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "frame numbers " << frame_numbers << ", manifest "
-                                            << manifest);
+            SCOPED_TRACE(::testing::Message()
+                         << "frame numbers " << frame_numbers << ", manifest " << manifest);
             options.set_flag(Opt::frame_number_names_var, frame_numbers);
             options.set_flag(Opt::bypass_existing_var, false);
             BatchScope scope;
             scope.manifest = true;
-            const BatchReport first = process_batch(context, options, list, {1.3, 92, {}, {}}, scope);
+            const BatchReport first =
+                process_batch(context, options, list, {1.3, 92, {}, {}}, scope);
             const VideoResult& extracted = first.videos.at(0).result;
             ASSERT_EQ(extracted.end, VideoEnd::extracted);
             const QByteArray written = bytes_of(*extracted.review.manifest);
@@ -251,7 +252,8 @@ TEST_F(Sharpest, ReusedPickedImagesKeepTheFramesTheyShow) {
             }
 
             options.set_flag(Opt::bypass_existing_var, true);
-            const BatchReport again = process_batch(context, options, list, {1.3, 92, {}, {}}, scope);
+            const BatchReport again =
+                process_batch(context, options, list, {1.3, 92, {}, {}}, scope);
             ASSERT_EQ(again.videos.at(0).result.end, VideoEnd::reused);
             EXPECT_EQ(labels(again), labels(first));
             const std::vector<ImageRecord>& reused = again.videos.at(0).result.records;

@@ -1,6 +1,6 @@
-#include "extract/video_planner.h"
-#include "extract/interval_math.h"
 #include "extract/extract_command.h"
+#include "extract/interval_math.h"
+#include "extract/video_planner.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ class ExtractCommand : public testing::EngineFixture {
                                   std::optional<double> out_sec = std::nullopt,
                                   std::optional<double> fps = std::nullopt) {
         BatchOutputNames names;
-        const VideoPlan plan =
-            make_video_plan(read_plan_choices(options), {interval, quality, in_sec, out_sec},
-                            video(name), {std::nullopt, fps}, names.assign(output_place(options), video(name)));
+        const VideoPlan plan = make_video_plan(
+            read_plan_choices(options), {interval, quality, in_sec, out_sec}, video(name),
+            {std::nullopt, fps}, names.assign(output_place(options), video(name)));
         return build_ffmpeg_extract_command(context, plan, gpu);
     }
 
@@ -187,9 +187,9 @@ TEST_F(ExtractCommand, CorrectionsAndTheSeekLeadReachEveryModeAndRoad) {
     const auto filter_of = [&](const QString& mode, bool gpu, long long first_image) {
         options.set_text(Opt::extract_mode_var, mode);
         BatchOutputNames names;
-        const VideoPlan plan =
-            make_video_plan(read_plan_choices(options), {2.0, 92, 10.0, std::nullopt},
-                            video("clip.mp4"), metadata, names.assign(output_place(options), video("clip.mp4")));
+        const VideoPlan plan = make_video_plan(
+            read_plan_choices(options), {2.0, 92, 10.0, std::nullopt}, video("clip.mp4"), metadata,
+            names.assign(output_place(options), video("clip.mp4")));
         const QStringList args =
             build_ffmpeg_extract_command(context, plan, gpu, {first_image}).arguments();
         EXPECT_EQ(args.contains("-hwaccel"), gpu);

@@ -1,5 +1,5 @@
-#include "extract/video_planner.h"
 #include "extract/final_images.h"
+#include "extract/video_planner.h"
 
 #include <gtest/gtest.h>
 
@@ -111,18 +111,23 @@ TEST(NameParts, ReusedImagesTakeTheirNamesWhereTheyDifferFromTheirPosition) {
 
 TEST(NameParts, OutputStemFollowsTheNamingOptions) {
     OptionStore options;
-    EXPECT_EQ(build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 5.0, 125),
-              "Interview_00-00-05-000");
+    EXPECT_EQ(
+        build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 5.0, 125),
+        "Interview_00-00-05-000");
     options.set_flag(Opt::frame_number_names_var, true);
-    EXPECT_EQ(build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 90.5, 2262),
+    EXPECT_EQ(build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 90.5,
+                                2262),
               "Interview_00-01-30-500_f002262");
     options.set_flag(Opt::timecode_names_var, false);
-    EXPECT_EQ(build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 5.0, 125),
-              "Interview_f000125");
+    EXPECT_EQ(
+        build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 5.0, 125),
+        "Interview_f000125");
     options.set_flag(Opt::frame_number_names_var, false);
-    EXPECT_EQ(build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 5.0, 125),
-              "Interview_f000125");
-    EXPECT_EQ(build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 5.0, std::nullopt),
+    EXPECT_EQ(
+        build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 5.0, 125),
+        "Interview_f000125");
+    EXPECT_EQ(build_output_stem(final_naming(read_plan_choices(options), {}, "Interview", {}), 5.0,
+                                std::nullopt),
               "Interview_f000001");
 }
 
@@ -175,16 +180,17 @@ TEST_F(Finalize, IntervalNamesWithBothPartsAndBypassOnOrOff) {
     put("Interview_00-01-35-500_f002388.png", "old");
     temps("Interview", 3);
     options.set_flag(Opt::bypass_existing_var, true);
-    EXPECT_EQ(testing::file_names(finalize_filenames(
-                  final_naming(read_plan_choices(options), dir.path(), "Interview", "png"), timing)),
-              "Interview_00-01-30-500_f002262.png Interview_00-01-40-500_f002512.png");
+    EXPECT_EQ(
+        testing::file_names(finalize_filenames(
+            final_naming(read_plan_choices(options), dir.path(), "Interview", "png"), timing)),
+        "Interview_00-01-30-500_f002262.png Interview_00-01-40-500_f002512.png");
     EXPECT_EQ(content("Interview_00-01-35-500_f002388.png"), "old");
     EXPECT_TRUE(list_temp_images(dir.path(), "Interview", "png").isEmpty());
 
     temps("Interview", 3);
     options.set_flag(Opt::bypass_existing_var, false);
-    const auto records =
-        finalize_filenames(final_naming(read_plan_choices(options), dir.path(), "Interview", "png"), timing);
+    const auto records = finalize_filenames(
+        final_naming(read_plan_choices(options), dir.path(), "Interview", "png"), timing);
     EXPECT_EQ(testing::file_names(records),
               "Interview_00-01-30-500_f002262.png Interview_00-01-35-500_f002388.png "
               "Interview_00-01-40-500_f002512.png");
@@ -200,8 +206,8 @@ TEST_F(Finalize, CollidingFrameNamesKeepTheLaterOrTheFirstImage) {
     options.set_flag(Opt::frame_number_names_var, true);
     const ImageTiming timing{0, {}, 0.01, 25.0};
     temps("C", 5);
-    EXPECT_EQ(testing::file_names(
-                  finalize_filenames(final_naming(read_plan_choices(options), dir.path(), "C", "png"), timing)),
+    EXPECT_EQ(testing::file_names(finalize_filenames(
+                  final_naming(read_plan_choices(options), dir.path(), "C", "png"), timing)),
               "C_f000000.png C_f000001.png");
     EXPECT_EQ(content("C_f000000.png"), "new 3");
     EXPECT_EQ(content("C_f000001.png"), "new 5");
@@ -210,8 +216,8 @@ TEST_F(Finalize, CollidingFrameNamesKeepTheLaterOrTheFirstImage) {
     dir.swap(second);
     options.set_flag(Opt::bypass_existing_var, true);
     temps("C", 5);
-    EXPECT_EQ(testing::file_names(
-                  finalize_filenames(final_naming(read_plan_choices(options), dir.path(), "C", "png"), timing)),
+    EXPECT_EQ(testing::file_names(finalize_filenames(
+                  final_naming(read_plan_choices(options), dir.path(), "C", "png"), timing)),
               "C_f000000.png C_f000001.png");
     EXPECT_EQ(content("C_f000000.png"), "new 1");
     EXPECT_EQ(content("C_f000001.png"), "new 4");
@@ -220,7 +226,9 @@ TEST_F(Finalize, CollidingFrameNamesKeepTheLaterOrTheFirstImage) {
 TEST_F(Finalize, ARunWithoutImagesWaitsTheFullTimeAndReturnsNothing) {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(finalize_filenames(final_naming(read_plan_choices(options), dir.path(), "None", "jpg"), {}).empty());
+    EXPECT_TRUE(
+        finalize_filenames(final_naming(read_plan_choices(options), dir.path(), "None", "jpg"), {})
+            .empty());
     EXPECT_GE(clock.elapsed(), 3900);
 }
 
@@ -247,8 +255,9 @@ TEST_F(Finalize, RenamesRetryWhileAFileIsHeldAndNeverReplaceInTheSecondPass) {
         }
         return move_file_no_replace(from, to);
     };
-    const auto finals = finalize_filenames(final_naming(read_plan_choices(options), dir.path(), "S", "jpg"),
-                                           {0, {}, std::nullopt, 1.0}, first_locked);
+    const auto finals =
+        finalize_filenames(final_naming(read_plan_choices(options), dir.path(), "S", "jpg"),
+                           {0, {}, std::nullopt, 1.0}, first_locked);
     EXPECT_EQ(testing::file_names(finals), "S_00-00-01-000.jpg S_00-00-02-000.jpg");
     EXPECT_EQ(content("S_00-00-02-000.jpg"), "new 3");
     EXPECT_EQ(content("S_tmp_00001.jpg"), "new 1");

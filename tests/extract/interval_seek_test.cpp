@@ -1,8 +1,8 @@
 // The seeking road of interval mode against the full decode, on counter videos whose frames
 // show their own times.
-#include "extract/video_planner.h"
-#include "extract/roads.h"
 #include "extract/interval_seek.h"
+#include "extract/roads.h"
+#include "extract/video_planner.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ class IntervalSeek : public testing::EngineFixture {
         const QString folder = QStringLiteral("full%1").arg(++runs);
         const VideoPlan plan = plan_for(video, folder, interval, in_sec, out_sec);
         const RoadResult decoded = run_on(plan, PlainRoad{});
-        EXPECT_EQ(decoded.end, RoadResult::End::done) << decoded.error_tail.join('\n').toStdString();
+        EXPECT_EQ(decoded.end, RoadResult::End::done)
+            << decoded.error_tail.join('\n').toStdString();
         return files_in(folder);
     }
 
@@ -117,10 +118,12 @@ class IntervalSeek : public testing::EngineFixture {
         const QString seek = QStringLiteral("seek%1").arg(runs);
         const VideoPlan whole = plan_for(video, full, interval, in_sec, out_sec);
         const RoadResult decoded = run_on(whole, PlainRoad{});
-        EXPECT_EQ(decoded.end, RoadResult::End::done) << decoded.error_tail.join('\n').toStdString();
+        EXPECT_EQ(decoded.end, RoadResult::End::done)
+            << decoded.error_tail.join('\n').toStdString();
         const VideoPlan sought = plan_for(video, seek, interval, in_sec, out_sec);
         const RoadResult seeking = run_on(sought, SeekingRoad{});
-        EXPECT_EQ(seeking.end, RoadResult::End::done) << seeking.error_tail.join('\n').toStdString();
+        EXPECT_EQ(seeking.end, RoadResult::End::done)
+            << seeking.error_tail.join('\n').toStdString();
         return {files_in(full), files_in(seek)};
     }
 

@@ -1,6 +1,6 @@
-#include "extract/video_planner.h"
-#include "extract/ffmpeg_output.h"
 #include "extract/plain_road.h"
+#include "extract/ffmpeg_output.h"
+#include "extract/video_planner.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +48,8 @@ class Runner : public testing::EngineFixture {
         plan.use_gpu = false;
         const ExtractionCommand run_command =
             command.value_or(build_ffmpeg_extract_command(context, plan, false));
-        return run_road(context, plan, [&](bool, const RoadProgress&) {
-            return plain_road(plan, run_command);
-        });
+        return run_road(context, plan,
+                        [&](bool, const RoadProgress&) { return plain_road(plan, run_command); });
     }
 
     // Extracts `video` and names its images, as the per-video driver will.

@@ -31,8 +31,9 @@ class ScriptedRoad final : public RoadSteps {
         if (run >= static_cast<int>(runs_.size())) {
             return std::nullopt;
         }
-        QFile image(QDir(plan_.output.output_dir)
-                        .filePath(QStringLiteral("clip_tmp_%1.jpg").arg(run + 1, 5, 10, QChar('0'))));
+        QFile image(
+            QDir(plan_.output.output_dir)
+                .filePath(QStringLiteral("clip_tmp_%1.jpg").arg(run + 1, 5, 10, QChar('0'))));
         EXPECT_TRUE(image.open(QIODevice::WriteOnly));
         RoadRun road_run;
         road_run.command.head = {testing::stand_in_program(), "run"};
@@ -97,7 +98,8 @@ TEST_F(RoadRunner, AFailedGpuAttemptIsTriedAgainOnTheCpuFromAClearFolder) {
 }
 
 TEST_F(RoadRunner, FailuresLeaveNothingAndAWriteFaultIsNotRetried) {
-    const RoadResult failed = run({{"exit:1"}}, {{"exit:0"}, {"err:Conversion failed!\\n", "exit:1"}});
+    const RoadResult failed =
+        run({{"exit:1"}}, {{"exit:0"}, {"err:Conversion failed!\\n", "exit:1"}});
     EXPECT_EQ(failed.end, RoadResult::End::failed);
     EXPECT_TRUE(failed.gpu_failed);
     EXPECT_EQ(failed.error_tail, QStringList({"Conversion failed!"}));

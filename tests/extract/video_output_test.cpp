@@ -114,8 +114,10 @@ TEST(VideoNaming, LongNamesAreCutToFitEveryOutputName) {
     QTemporaryDir dir;
     OptionStore options;
     BatchOutputNames names;
-    const VideoOutput first = names.assign(output_place(options), dir.filePath(QString(236, 'x') + "1.mp4"));
-    const VideoOutput second = names.assign(output_place(options), dir.filePath(QString(236, 'x') + "2.mp4"));
+    const VideoOutput first =
+        names.assign(output_place(options), dir.filePath(QString(236, 'x') + "1.mp4"));
+    const VideoOutput second =
+        names.assign(output_place(options), dir.filePath(QString(236, 'x') + "2.mp4"));
     EXPECT_TRUE(first.shortened);
     EXPECT_EQ(second.base_name, first.base_name.left(first.base_name.size() - 4) + " (2)");
     EXPECT_TRUE(create_output_dir(second.output_dir));
