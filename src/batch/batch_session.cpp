@@ -53,12 +53,12 @@ StartDecision BatchSession::start(const BatchSetup& setup) {
         running_ = true;
     }
     worker_ = WorkerThread(
-        [this, scope = setup.scope, arguments = decision.arguments, &videos = setup.videos,
+        [this, scope = setup.scope, numbers = decision.numbers, &videos = setup.videos,
          &options = setup.options,
          context = EngineContext{channel_, run_control_, setup.ffmpeg_path, setup.ffprobe_path,
                                  decision.runtime, setup.app_dir}] {
             channel_.post_batch(
-                BatchFinishedEvent{process_batch(context, options, videos, arguments, scope)});
+                BatchFinishedEvent{process_batch(context, options, videos, numbers, scope)});
             std::lock_guard lock(mutex_);
             running_ = false;
             ended_.notify_all();

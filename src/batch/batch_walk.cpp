@@ -5,7 +5,6 @@
 
 #include "core/choices.h"
 #include "core/errors.h"
-#include "review/manifest.h"
 
 namespace vistrel {
 
@@ -13,10 +12,6 @@ namespace {
 
 bool takes(const BatchScope& scope, qsizetype position) {
     return !scope.takes || scope.takes(position);
-}
-
-bool has_images(VideoReport::Outcome outcome) {
-    return outcome == VideoReport::Outcome::done || outcome == VideoReport::Outcome::reused;
 }
 
 }  // namespace
@@ -30,7 +25,7 @@ int taken_count(const VideoList& videos, const BatchScope& scope) {
 }
 
 BatchReport process_batch(const EngineContext& context, const OptionStore& options,
-                          const VideoList& videos, const BatchArguments& arguments,
+                          const VideoList& videos, const StartNumbers& numbers,
                           const BatchScope& scope) {
     EngineEvents& events = context.events;
     BatchReport batch;
@@ -70,8 +65,8 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
             }
             ++taken;
             try {
-                report.result =
-                    run_one_video(context, options, entry->path, arguments, taken, total, names);
+                report.result = run_one_video(context, options, entry->path, numbers,
+                                              {taken, total}, scope.manifest, names);
                 switch (report.result.end) {
                     case VideoEnd::cancelled:
                         report.outcome = VideoReport::Outcome::cancelled;
@@ -84,17 +79,11 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
                         break;
                 }
                 batch.saved += report.result.images;
+                if (report.result.failure) {
+                    fail(report, *report.result.failure);  // its images stay, and count as saved
+                }
             } catch (const std::exception& error) {
                 fail(report, QString::fromUtf8(error.what()));
-            }
-            if (scope.manifest && has_images(report.outcome)) {
-                const VideoOutput& output = report.result.output;
-                try {
-                    report.result.review.manifest =
-                        write_manifest(output.output_dir, output.base_name, report.result.records);
-                } catch (const PipelineError& error) {
-                    fail(report, error.message());  // its images stay, and count as saved
-                }
             }
             batch.videos.push_back(std::move(report));
         }

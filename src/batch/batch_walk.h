@@ -46,7 +46,7 @@ int taken_count(const VideoList& videos, const BatchScope& scope);
 // `options` are read as each video starts, so a change made during the batch reaches the
 // videos that follow.
 BatchReport process_batch(const EngineContext& context, const OptionStore& options,
-                          const VideoList& videos, const BatchArguments& arguments,
+                          const VideoList& videos, const StartNumbers& numbers,
                           const BatchScope& scope = {});
 
 }  // namespace vistrel

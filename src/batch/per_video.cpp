@@ -14,7 +14,6 @@
 #include "extract/video_planner.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "review/manifest.h"
-#include "review/review_outputs.h"
 
 namespace vistrel {
 
@@ -22,16 +21,17 @@ namespace {
 
 constexpr qsizetype FAILURE_EXCERPT_LINES = 15;
 
-// Names the images of a finished run (or the ones reused) and makes the review outputs.
-void finish_images(const EngineContext& context, const VideoPlan& plan,
+// Takes the final images of a finished run (or the ones reused) and makes the review outputs.
+void finish_images(const EngineContext& context, const VideoPlan& plan, bool manifest,
                    std::vector<ImageRecord> images, VideoResult& result) {
     result.images = static_cast<int>(images.size());
     result.records = std::move(images);
-    const ReviewInputs inputs{plan.video_path,  plan.output.base_name,  result.records,
-                              plan.file_name(), plan.output.parent_dir, plan.contact_sheet,
-                              plan.review_video};
-    result.review = maybe_generate_contact_sheet(context, inputs);
-    result.review.review_video = maybe_generate_review_video(context, inputs);
+    const ReviewInputs inputs{plan.video_path,   plan.output.base_name,  result.records,
+                              plan.file_name(),  plan.output.parent_dir, plan.contact_sheet,
+                              plan.review_video, plan.output.output_dir, manifest};
+    ReviewOutcome review = make_review_outputs(context, inputs);
+    result.review = std::move(review.files);
+    result.failure = std::move(review.failure);
     post_progress(context.events, plan.slice.percent(1.0));
 }
 
@@ -69,7 +69,8 @@ QString failure_text(const VideoPlan& plan, const RoadResult& road) {
 
 // The images of `plan` extracted by its road, GPU first when asked and then the CPU, named and
 // reviewed, into `result`.
-void extract_one_video(const EngineContext& context, const VideoPlan& plan, VideoResult& result) {
+void extract_one_video(const EngineContext& context, const VideoPlan& plan, bool manifest,
+                       VideoResult& result) {
     const RoadResult road = run_road(context, plan, road_for(context, plan));
     switch (road.end) {
         case RoadResult::End::stopped:
@@ -84,7 +85,7 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, Vide
     if (!road.timing.picks.empty()) {
         log_picks(context.events, plan, road.timing.picks);
     }
-    finish_images(context, plan, std::move(images), result);
+    finish_images(context, plan, manifest, std::move(images), result);
     post_status(context.events,
                 QStringLiteral("%1: done %2, saved %3 %4 file(s)")
                     .arg(plan.file_name(),
@@ -94,7 +95,7 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, Vide
 
 // Keeps the final images already in the folder instead of extracting again.
 void reuse_images(const EngineContext& context, const VideoPlan& plan, const QStringList& existing,
-                  VideoResult& result) {
+                  bool manifest, VideoResult& result) {
     const QString file_name = plan.file_name();
     post_log(context.events, QStringLiteral("%1: reusing %2 existing extracted file(s)")
                                  .arg(file_name, QString::number(existing.size())));
@@ -102,16 +103,16 @@ void reuse_images(const EngineContext& context, const VideoPlan& plan, const QSt
         records_of_existing(existing, plan.output.base_name, plan.image_timing(), plan.mode);
     // The manifest written with the images keeps what their names cannot: exact times, the time
     // asked and the score of a picked frame.
-    const auto manifest = read_manifest(plan.output.output_dir, plan.output.base_name);
+    const auto written = read_manifest(plan.output.output_dir, plan.output.base_name);
     for (ImageRecord& record : records) {
-        if (const auto row = manifest.find(QFileInfo(record.path).fileName());
-            row != manifest.end()) {
+        if (const auto row = written.find(QFileInfo(record.path).fileName());
+            row != written.end()) {
             record = {record.path, row->second.seconds, row->second.frame_number,
                       row->second.asked_seconds, row->second.sharpness};
         }
     }
     result.end = VideoEnd::reused;
-    finish_images(context, plan, std::move(records), result);
+    finish_images(context, plan, manifest, std::move(records), result);
     post_status(
         context.events,
         QStringLiteral("%1: reused existing %2 files").arg(file_name, plan.extension().toUpper()));
@@ -140,28 +141,28 @@ bool is_empty_folder(const QString& path) {
 }  // namespace
 
 VideoResult run_one_video(const EngineContext& context, const OptionStore& options,
-                          const QString& video_path, const BatchArguments& arguments,
-                          int file_index, int total_files, BatchOutputNames& names) {
+                          const QString& video_path, const StartNumbers& numbers,
+                          ProgressSlice slice, bool manifest, BatchOutputNames& names) {
     EngineEvents& events = context.events;
     // The options as they stand now, once: a change made during the batch reaches the videos
     // that follow.
     const PlanChoices choices = read_plan_choices(options);
     const VideoMetadata metadata =
         get_video_metadata(context.run_control, context.ffprobe_path, video_path,
-                           keyframe_sample_for(choices, arguments));
+                           keyframe_sample_for(choices, numbers));
     VideoResult result;
     if (context.run_control.cancel_requested()) {
         result.end = VideoEnd::cancelled;  // Cancel may have cut the probe short
         return result;
     }
-    events.post(VideoStartedEvent{file_index, total_files, QFileInfo(video_path).fileName()});
+    events.post(VideoStartedEvent{slice.index, slice.total, QFileInfo(video_path).fileName()});
     std::optional<std::set<QString>> filters;
     if (context.ffmpeg_runtime) {
         filters = context.ffmpeg_runtime->filters;
     }
-    const VideoPlan plan = make_video_plan(choices, arguments, video_path, metadata,
-                                           names.assign(choices.output_place, video_path),
-                                           {file_index, total_files}, filters);
+    const VideoPlan plan =
+        make_video_plan(choices, numbers, video_path, metadata,
+                        names.assign(choices.output_place, video_path), slice, filters);
     result.output = plan.output;
     const VideoOutput& output = plan.output;
     log_folder_choice(events, plan.file_name(), output);
@@ -179,13 +180,13 @@ VideoResult run_one_video(const EngineContext& context, const OptionStore& optio
             plan.overwrite ? QStringList()
                            : get_existing_final_files(output.output_dir, plan.extension());
         if (!existing.isEmpty()) {
-            reuse_images(context, plan, existing, result);
+            reuse_images(context, plan, existing, manifest, result);
             return result;
         }
         for (const QString& note : plan.notes) {
             post_log(events, QStringLiteral("%1: %2").arg(plan.file_name(), note));
         }
-        extract_one_video(context, plan, result);
+        extract_one_video(context, plan, manifest, result);
         if (result.end == VideoEnd::cancelled) {
             leave_nothing();
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "batch/start_checks.h"
@@ -25,16 +26,18 @@ struct VideoResult {
     VideoOutput output;
     std::vector<ImageRecord> records;  // the final images, sorted by name
     ReviewFiles review;
+    // Why the video failed after its images were saved (its manifest could not be written).
+    std::optional<QString> failure;
 };
 
 // What a video gave: its images, or that Cancel stopped it. Throws PipelineError with
 // "FFmpeg failed on {file name}." and FFmpeg's last lines when the CPU run fails, or with the
 // system's words when the output folder cannot be made or an image cannot be renamed. A video
 // that fails or is cancelled leaves none of its temporary images, nor an output folder it
-// created and left empty. `options` are read once, as the video starts. `names` keeps the output
-// folders of the batch's videos apart.
+// created and left empty. `options` are read once, as the video starts. `slice` is its place in
+// the batch. `names` keeps the output folders of the batch's videos apart.
 VideoResult run_one_video(const EngineContext& context, const OptionStore& options,
-                          const QString& video_path, const BatchArguments& arguments,
-                          int file_index, int total_files, BatchOutputNames& names);
+                          const QString& video_path, const StartNumbers& numbers,
+                          ProgressSlice slice, bool manifest, BatchOutputNames& names);
 
 }  // namespace vistrel

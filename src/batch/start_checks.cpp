@@ -90,17 +90,17 @@ StartDecision check_start(const StartInputs& inputs) {
                           QStringLiteral("Please enable timecode, frame number, or both for "
                                          "output filenames.")));
     }
-    BatchArguments& arguments = decision.arguments;
+    StartNumbers& numbers = decision.numbers;
     if (extract_mode(options) == ExtractMode::interval) {
-        arguments.interval = positive_interval(options.text(Opt::interval_var));
-        if (!arguments.interval) {
+        numbers.interval = positive_interval(options.text(Opt::interval_var));
+        if (!numbers.interval) {
             return fail(error(QStringLiteral("Invalid interval"),
                               QStringLiteral("Please enter a valid number greater than 0.")));
         }
     }
     if (image_format(options) == ImageFormat::jpg) {
-        arguments.jpg_quality_percent = quality_percent(options.text(Opt::quality_percent_var));
-        if (!arguments.jpg_quality_percent) {
+        numbers.jpg_quality_percent = quality_percent(options.text(Opt::quality_percent_var));
+        if (!numbers.jpg_quality_percent) {
             return fail(
                 error(QStringLiteral("Invalid JPG quality"),
                       QStringLiteral("Please enter a JPG quality value between 1 and 100.")));
@@ -108,18 +108,18 @@ StartDecision check_start(const StartInputs& inputs) {
     }
     const QString in_out_title = QStringLiteral("Invalid In/Out");
     try {
-        arguments.in_sec = parse_time_value(options.text(Opt::in_var));
-        arguments.out_sec = parse_time_value(options.text(Opt::out_var));
+        numbers.in_sec = parse_time_value(options.text(Opt::in_var));
+        numbers.out_sec = parse_time_value(options.text(Opt::out_var));
     } catch (const PipelineError& failure) {
         return fail(error(in_out_title, failure.message()));
     }
-    if (arguments.in_sec && *arguments.in_sec < 0) {
+    if (numbers.in_sec && *numbers.in_sec < 0) {
         return fail(error(in_out_title, QStringLiteral("In time cannot be negative.")));
     }
-    if (arguments.out_sec && *arguments.out_sec < 0) {
+    if (numbers.out_sec && *numbers.out_sec < 0) {
         return fail(error(in_out_title, QStringLiteral("Out time cannot be negative.")));
     }
-    if (arguments.in_sec && arguments.out_sec && *arguments.out_sec <= *arguments.in_sec) {
+    if (numbers.in_sec && numbers.out_sec && *numbers.out_sec <= *numbers.in_sec) {
         return fail(error(in_out_title, QStringLiteral("Out time must be greater than In time.")));
     }
     if (const auto problem = global_output_folder_problem(output_place(options))) {

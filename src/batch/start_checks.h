@@ -35,7 +35,7 @@ struct StartInputs {
 struct StartDecision {
     std::optional<StartDialog> problem;    // the first failed check, or nothing
     std::optional<FFmpegRuntime> runtime;  // kept as soon as the probe succeeded
-    BatchArguments arguments;              // valid when there is no problem
+    StartNumbers numbers;                  // valid when there is no problem
 };
 
 StartDecision check_start(const StartInputs& inputs);

@@ -18,14 +18,15 @@
 
 namespace vistrel {
 
-// Fixed at Start and handed to the worker.
-struct BatchArguments {
+// The numbers typed for the batch (interval, quality, In and Out), checked at Start and handed
+// to the worker.
+struct StartNumbers {
     std::optional<double> interval;          // interval mode only
     std::optional<int> jpg_quality_percent;  // jpg only
     std::optional<double> in_sec;
     std::optional<double> out_sec;
 
-    bool operator==(const BatchArguments&) const = default;
+    bool operator==(const StartNumbers&) const = default;
 };
 
 // A video's slice of the batch's progress bar: video `index` of `total`, from 1.

@@ -29,13 +29,12 @@ PlanChoices read_plan_choices(const OptionStore& options) {
     return choices;
 }
 
-std::optional<double> keyframe_sample_for(const PlanChoices& choices,
-                                          const BatchArguments& arguments) {
+std::optional<double> keyframe_sample_for(const PlanChoices& choices, const StartNumbers& numbers) {
     // Only the modes that collect every frame's time never seek unless they start at In.
-    if (collects_frame_times(choices.mode) && !arguments.in_sec) {
+    if (collects_frame_times(choices.mode) && !numbers.in_sec) {
         return std::nullopt;
     }
-    return keyframe_sample_seconds(arguments.interval.value_or(1.0));
+    return keyframe_sample_seconds(numbers.interval.value_or(1.0));
 }
 
 namespace {
@@ -80,7 +79,7 @@ Road choose_road(VideoPlan& plan, const KeyframeSample& keyframes) {
 
 }  // namespace
 
-VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& arguments,
+VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& numbers,
                           const QString& video_path, const VideoMetadata& metadata,
                           const VideoOutput& output, ProgressSlice slice,
                           const std::optional<std::set<QString>>& filters) {
@@ -88,10 +87,10 @@ VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& argu
     static_cast<PlanChoices&>(plan) = choices;
     plan.video_path = video_path;
     plan.output = output;
-    plan.in_sec = arguments.in_sec;
-    plan.out_sec = arguments.out_sec;
-    plan.interval = arguments.interval.value_or(1.0);
-    plan.start = arguments.in_sec.value_or(0.0);
+    plan.in_sec = numbers.in_sec;
+    plan.out_sec = numbers.out_sec;
+    plan.interval = numbers.interval.value_or(1.0);
+    plan.start = numbers.in_sec.value_or(0.0);
     plan.fps = metadata.fps;
     plan.duration = metadata.duration;
     if (plan.duration) {
@@ -103,9 +102,8 @@ VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& argu
         plan.image_count =
             std::max(1LL, interval_image_count(plan.interval, plan.start, *plan.end));
     }
-    plan.jpg_quality = arguments.jpg_quality_percent.value_or(0) != 0
-                           ? *arguments.jpg_quality_percent
-                           : default_jpg_quality();
+    plan.jpg_quality = numbers.jpg_quality_percent.value_or(0) != 0 ? *numbers.jpg_quality_percent
+                                                                    : default_jpg_quality();
     plan.slice = slice;
     plan.picture = source_picture(metadata);
 
@@ -114,7 +112,7 @@ VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& argu
     plan.notes = corrections.log_lines;
     // Any run that seeks (to In, or to each image) aims as far before its first frame as the
     // keyframes ask.
-    if (keyframe_sample_for(choices, arguments)) {
+    if (keyframe_sample_for(choices, numbers)) {
         plan.seek_lead = seek_lead(metadata.keyframes, plan.fps.value_or(0));
     }
     if (plan.fps) {

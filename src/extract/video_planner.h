@@ -16,11 +16,10 @@ PlanChoices read_plan_choices(const OptionStore& options);
 
 // How much of the video's start the probe samples for keyframes, when a run may seek: every
 // interval run, and the other modes only when they start at In.
-std::optional<double> keyframe_sample_for(const PlanChoices& choices,
-                                          const BatchArguments& arguments);
+std::optional<double> keyframe_sample_for(const PlanChoices& choices, const StartNumbers& numbers);
 
 // The plan of the video at `video_path`. `filters`: what this FFmpeg has, if known.
-VideoPlan make_video_plan(const PlanChoices& choices, const BatchArguments& arguments,
+VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& numbers,
                           const QString& video_path, const VideoMetadata& metadata,
                           const VideoOutput& output, ProgressSlice slice = {},
                           const std::optional<std::set<QString>>& filters = std::nullopt);

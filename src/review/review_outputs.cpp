@@ -1,81 +1,102 @@
-// Review outputs made from a video's final images, each reported in the status line and the log,
-// neither failing the video.
+// Review outputs made from a video's final images, under one failure rule.
 #include "review/review_outputs.h"
 
 #include <QDir>
+#include <functional>
 
+#include "core/errors.h"
 #include "review/contact_sheet.h"
+#include "review/manifest.h"
 #include "review/review_video.h"
 
 namespace vistrel {
 
-ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs) {
-    if (!inputs.contact_sheet.wanted) {
-        return {};
-    }
-    if (inputs.images.empty()) {
-        post_log(context.events,
-                 inputs.file_name + QStringLiteral(": no final files available for contact sheet"));
-        return {};
-    }
+namespace {
+
+// One output beside the images.
+struct ReviewOutput {
+    QString what;  // its name in the messages
+    bool wanted = false;
+    bool needs_images = true;  // a manifest of no images still says so; a sheet has nothing to show
+    bool fails_video = false;
+    std::function<void(ReviewFiles&)> make;  // writes it, or throws
+};
+
+void make_contact_sheet(const EngineContext& context, const ReviewInputs& inputs,
+                        ReviewFiles& files) {
     // Cancel lets a sheet under way finish; closing the window stops its FFmpeg previews.
     ExitFollowingControl previews(context.run_control);
-    try {
-        const ContactSheetFiles files = generate_contact_sheet(
-            inputs.contact_sheet, previews.control(), context.ffmpeg_path, inputs.sheet_dir,
-            inputs.base_name, build_contact_sheet_items(inputs.contact_sheet, inputs.images));
-        const QString suffix = files.pdf ? QStringLiteral(" with PDF") : QString();
-        post_status(context.events, inputs.file_name +
-                                        QStringLiteral(": contact sheet saved in destination "
-                                                       "folder") +
-                                        suffix);
-        post_log(context.events,
-                 QStringLiteral("Contact sheet: ") + QDir::toNativeSeparators(files.page));
-        if (files.pdf) {
-            post_log(context.events,
-                     QStringLiteral("PDF: ") + QDir::toNativeSeparators(*files.pdf));
-        }
-        return {files.page, files.pdf, std::nullopt, std::nullopt};
-    } catch (const std::exception& error) {
-        post_status(context.events, inputs.file_name + QStringLiteral(": contact sheet failed"));
-        post_log(context.events, QStringLiteral("%1: contact sheet failed (%2)")
-                                     .arg(inputs.file_name, QString::fromUtf8(error.what())));
+    const ContactSheetFiles sheet = generate_contact_sheet(
+        inputs.contact_sheet, previews.control(), context.ffmpeg_path, inputs.sheet_dir,
+        inputs.base_name, build_contact_sheet_items(inputs.contact_sheet, inputs.images));
+    files.contact_sheet = sheet.page;
+    files.contact_sheet_pdf = sheet.pdf;
+    const QString suffix = sheet.pdf ? QStringLiteral(" with PDF") : QString();
+    post_status(
+        context.events,
+        inputs.file_name + QStringLiteral(": contact sheet saved in destination folder") + suffix);
+    post_log(context.events,
+             QStringLiteral("Contact sheet: ") + QDir::toNativeSeparators(sheet.page));
+    if (sheet.pdf) {
+        post_log(context.events, QStringLiteral("PDF: ") + QDir::toNativeSeparators(*sheet.pdf));
     }
-    return {};
 }
 
-std::optional<QString> maybe_generate_review_video(const EngineContext& context,
-                                                   const ReviewInputs& inputs) {
-    if (!inputs.review_video.wanted) {
-        return std::nullopt;
-    }
-    if (inputs.images.empty()) {
-        post_log(context.events,
-                 inputs.file_name + QStringLiteral(": no final files available for review video"));
-        return std::nullopt;
-    }
+void make_review_video(const EngineContext& context, const ReviewInputs& inputs,
+                       ReviewFiles& files) {
     // As with the sheet: Cancel lets the encode finish, closing the window stops it.
     ExitFollowingControl encoder(context.run_control);
     QStringList images;
     for (const ImageRecord& image : inputs.images) {
         images << image.path;
     }
-    try {
-        const QString output = generate_review_video(
-            inputs.review_video, context.events, encoder.control(), context.ffmpeg_path,
-            context.ffmpeg_runtime, inputs.video_path, inputs.base_name, images, context.app_dir);
-        post_status(
-            context.events,
-            inputs.file_name + QStringLiteral(": review video created next to source video"));
-        post_log(context.events,
-                 QStringLiteral("Review video: ") + QDir::toNativeSeparators(output));
-        return output;
-    } catch (const std::exception& error) {
-        post_status(context.events, inputs.file_name + QStringLiteral(": review video failed"));
-        post_log(context.events, QStringLiteral("%1: review video failed (%2)")
-                                     .arg(inputs.file_name, QString::fromUtf8(error.what())));
+    files.review_video = generate_review_video(
+        inputs.review_video, context.events, encoder.control(), context.ffmpeg_path,
+        context.ffmpeg_runtime, inputs.video_path, inputs.base_name, images, context.app_dir);
+    post_status(context.events,
+                inputs.file_name + QStringLiteral(": review video created next to source video"));
+    post_log(context.events,
+             QStringLiteral("Review video: ") + QDir::toNativeSeparators(*files.review_video));
+}
+
+}  // namespace
+
+ReviewOutcome make_review_outputs(const EngineContext& context, const ReviewInputs& inputs) {
+    const ReviewOutput outputs[] = {
+        {QStringLiteral("contact sheet"), inputs.contact_sheet.wanted, true, false,
+         [&](ReviewFiles& files) { make_contact_sheet(context, inputs, files); }},
+        {QStringLiteral("review video"), inputs.review_video.wanted, true, false,
+         [&](ReviewFiles& files) { make_review_video(context, inputs, files); }},
+        {QStringLiteral("manifest"), inputs.manifest, false, true,
+         [&](ReviewFiles& files) {
+             files.manifest = write_manifest(inputs.images_dir, inputs.base_name, inputs.images);
+         }},
+    };
+    ReviewOutcome outcome;
+    for (const ReviewOutput& output : outputs) {
+        if (!output.wanted) {
+            continue;
+        }
+        if (output.needs_images && inputs.images.empty()) {
+            post_log(context.events, QStringLiteral("%1: no final files available for %2")
+                                         .arg(inputs.file_name, output.what));
+            continue;
+        }
+        try {
+            output.make(outcome.files);
+        } catch (const std::exception& error) {
+            const QString why = QString::fromUtf8(error.what());
+            if (output.fails_video) {
+                outcome.failure = why;
+                continue;
+            }
+            post_status(context.events,
+                        QStringLiteral("%1: %2 failed").arg(inputs.file_name, output.what));
+            post_log(context.events,
+                     QStringLiteral("%1: %2 failed (%3)").arg(inputs.file_name, output.what, why));
+        }
     }
-    return std::nullopt;
+    return outcome;
 }
 
 }  // namespace vistrel

@@ -20,6 +20,8 @@ struct ReviewInputs {
     QString sheet_dir;  // where the contact sheet goes, decided with the images' folder
     ContactSheetChoices contact_sheet = {};
     ReviewVideoChoices review_video = {};
+    QString images_dir = {};  // where the images are, and the manifest goes
+    bool manifest = false;
 };
 
 // The outputs beside a video's images that it got, for the batch's report.
@@ -32,10 +34,15 @@ struct ReviewFiles {
     bool operator==(const ReviewFiles&) const = default;
 };
 
-// Each does nothing unless its choices want it, and reports its own failures (a status line and a
-// log line); neither fails the video. Each gives what it wrote.
-ReviewFiles maybe_generate_contact_sheet(const EngineContext& context, const ReviewInputs& inputs);
-std::optional<QString> maybe_generate_review_video(const EngineContext& context,
-                                                   const ReviewInputs& inputs);
+struct ReviewOutcome {
+    ReviewFiles files;               // what was written
+    std::optional<QString> failure;  // why the video fails, its images kept
+};
+
+// Makes the outputs `inputs` ask for, in turn: the contact sheet, the review video, the manifest.
+// Each says in the log and the status line what it wrote. A contact sheet or review video that
+// fails says so there too and the video goes on; a manifest that fails fails the video, since
+// the tools that read it take it in place of the images' names.
+ReviewOutcome make_review_outputs(const EngineContext& context, const ReviewInputs& inputs);
 
 }  // namespace vistrel

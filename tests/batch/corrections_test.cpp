@@ -35,7 +35,7 @@ class Corrections : public testing::EngineFixture {
         options.set_text(Opt::extract_mode_var, mode);
         BatchOutputNames names;
         const VideoResult result =
-            run_one_video(context, options, path, {interval, 92, {}, {}}, 1, 1, names);
+            run_one_video(context, options, path, {interval, 92, {}, {}}, {1, 1}, false, names);
         std::vector<QImage> images;
         for (const ImageRecord& record : result.records) {
             images.emplace_back(record.path);

@@ -43,7 +43,7 @@ class PerVideo : public testing::EngineFixture {
     QString failure_of(const QString& video) {
         try {
             BatchOutputNames names;
-            run_one_video(context, options, video, {5.0, 92, {}, {}}, 2, 3, names);
+            run_one_video(context, options, video, {5.0, 92, {}, {}}, {2, 3}, false, names);
         } catch (const PipelineError& error) {
             return error.message();
         }
@@ -116,10 +116,10 @@ TEST_F(PerVideo, CancelDuringTheGpuAttemptSkipsTheCpuRun) {
     failing_ffmpeg(2);
     control.request_cancel();
     BatchOutputNames names;
-    EXPECT_EQ(
-        run_one_video(context, options, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}}, 1, 1, names)
-            .end,
-        VideoEnd::cancelled);
+    EXPECT_EQ(run_one_video(context, options, dir.filePath("Holiday.mp4"), {5.0, 92, {}, {}},
+                            {1, 1}, false, names)
+                  .end,
+              VideoEnd::cancelled);
     QStringList extraction_calls;
     for (const QString& call : testing::scripted_calls(tool_dir.path())) {
         if (call.contains("-i ")) {
@@ -141,10 +141,10 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
     }
     options.set_flag(Opt::bypass_existing_var, true);
     BatchOutputNames names;
-    EXPECT_EQ(
-        run_one_video(context, options, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, 2, 4, names)
-            .images,
-        2);
+    EXPECT_EQ(run_one_video(context, options, dir.filePath("clip.mov"), {5.0, 92, {}, {}}, {2, 4},
+                            false, names)
+                  .images,
+              2);
     EXPECT_EQ(events.take_all(),
               (std::deque<EngineEvent>{VideoStartedEvent{2, 4, "clip.mov"},
                                        LogEvent{"clip.mov: reusing 2 existing extracted file(s)"},
@@ -209,7 +209,7 @@ TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
     });
     BatchOutputNames names;
     const VideoResult result =
-        run_one_video(context, options, video, {0.04, 92, {}, {}}, 1, 1, names);
+        run_one_video(context, options, video, {0.04, 92, {}, {}}, {1, 1}, false, names);
     returned = true;
     window_thread.join();
     EXPECT_EQ(result.end, VideoEnd::cancelled);
@@ -231,7 +231,9 @@ TEST_F(PerVideo, LongNamesAreCutSoTheImagesGetTheirNames) {
             video,
             {"-f", "lavfi", "-i", "testsrc=duration=2:size=32x24:rate=25", "-pix_fmt", "yuv420p"});
         BatchOutputNames names;
-        EXPECT_EQ(run_one_video(context, options, video, {1.0, 92, {}, {}}, 1, 1, names).images, 2);
+        EXPECT_EQ(
+            run_one_video(context, options, video, {1.0, 92, {}, {}}, {1, 1}, false, names).images,
+            2);
         const QString base = fit_base_name(name);
         const QDir folder(dir.filePath(output_folder_name(base)));
         EXPECT_EQ(folder.entryList(QDir::Files), QStringList({base + "_00-00-00-000_f000000.jpg",
@@ -256,8 +258,10 @@ TEST_F(PerVideo, NamesWithPercentSignsReachEveryTextAsTheyAre) {
         for (const bool bypass : {false, true}) {  // the extraction road, then the reuse road
             options.set_flag(Opt::bypass_existing_var, bypass);
             BatchOutputNames names;
-            EXPECT_EQ(run_one_video(context, options, video, {1.0, 92, {}, {}}, 1, 1, names).images,
-                      2);
+            EXPECT_EQ(
+                run_one_video(context, options, video, {1.0, 92, {}, {}}, {1, 1}, false, names)
+                    .images,
+                2);
             texts << said();
         }
         for (const QString& expected : {name + ": done on CPU, saved 2 JPG file(s)",
@@ -283,7 +287,9 @@ TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
     for (const bool bypass : {false, true}) {  // extracted, then reused
         options.set_flag(Opt::bypass_existing_var, bypass);
         BatchOutputNames names;
-        EXPECT_EQ(run_one_video(context, options, video, {1.0, 92, {}, {}}, 1, 1, names).images, 3);
+        EXPECT_EQ(
+            run_one_video(context, options, video, {1.0, 92, {}, {}}, {1, 1}, false, names).images,
+            3);
         const QStringList texts = said();
         EXPECT_TRUE(
             texts.contains("Holiday.mp4: contact sheet saved in destination folder with PDF"))
@@ -308,7 +314,8 @@ TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
                                      "-pix_fmt", "yuv420p"});
     options.set_flag(Opt::bypass_existing_var, false);
     BatchOutputNames names;
-    EXPECT_EQ(run_one_video(context, options, empty, {1.0, 92, 5.0, {}}, 1, 1, names).images, 0);
+    EXPECT_EQ(
+        run_one_video(context, options, empty, {1.0, 92, 5.0, {}}, {1, 1}, false, names).images, 0);
     const QStringList empty_log = logged();
     EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for contact sheet"));
     EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for review video"));
@@ -341,7 +348,9 @@ TEST_F(PerVideo, TheSeekingRoadRetriesOnTheCpuAndNamesItsImagesAsTheFullDecode) 
     testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=30:size=32x24:rate=25",
                                      "-g", "25", "-pix_fmt", "yuv420p"});
     BatchOutputNames names;
-    EXPECT_EQ(run_one_video(context, options, video, {2.0, 92, 0.5, 7.0}, 1, 1, names).images, 4);
+    EXPECT_EQ(
+        run_one_video(context, options, video, {2.0, 92, 0.5, 7.0}, {1, 1}, false, names).images,
+        4);
     EXPECT_EQ(logged(), QStringList({"Keys.mp4: keyframes at most 1 s apart: reading each image "
                                      "by seeking",
                                      "Keys.mp4: starting with GPU decode",

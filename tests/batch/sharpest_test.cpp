@@ -48,9 +48,9 @@ class Sharpest : public testing::EngineFixture {
         return path;
     }
 
-    VideoResult run(const QString& video, const BatchArguments& arguments) {
+    VideoResult run(const QString& video, const StartNumbers& numbers) {
         BatchOutputNames names;
-        return run_one_video(context, options, video, arguments, 1, 1, names);
+        return run_one_video(context, options, video, numbers, {1, 1}, false, names);
     }
 
     // The plain road's image of every frame of `video`, by frame number.

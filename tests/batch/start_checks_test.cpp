@@ -158,14 +158,14 @@ TEST(StartChecks, ArgumentsForTheWorker) {
                        options, 1};
     const StartDecision decision = check_start(inputs);
     ASSERT_FALSE(decision.problem.has_value());
-    EXPECT_EQ(decision.arguments, (BatchArguments{2.5, 85, 10.0, 12.5}));
+    EXPECT_EQ(decision.numbers, (StartNumbers{2.5, 85, 10.0, 12.5}));
     EXPECT_EQ(decision.runtime->version, (FFmpegVersion{9, 1, 0}));
 
     options.set_text(Opt::extract_mode_var, "every frame no duplicates");
     options.set_text(Opt::output_format_var, "EXR");
     options.set_text(Opt::in_var, "");
     options.set_text(Opt::out_var, "");
-    EXPECT_EQ(check_start(inputs).arguments, BatchArguments{});
+    EXPECT_EQ(check_start(inputs).numbers, StartNumbers{});
 
     // An old FFmpeg's record is kept even though Start refuses it.
     inputs.probe = [](const QString&) { return runtime_of({8, 0, 0}); };

@@ -174,7 +174,7 @@ TEST_F(SheetOutput, GoesWhereTheVideosImagesWereSentThoughTheOptionChangedSince)
     const ReviewInputs inputs{
         dir.filePath("videos/clip.mp4"), "clip", {{image, 0, 0}}, "clip.mp4", global,
         contact_sheet_choices(options)};
-    const ReviewFiles files = maybe_generate_contact_sheet(context, inputs);
+    const ReviewFiles files = make_review_outputs(context, inputs).files;
     EXPECT_EQ(files.contact_sheet, QDir(global).filePath("clip_contactsheet.jpg"));
     EXPECT_TRUE(QFileInfo::exists(QDir(global).filePath("clip_contactsheet.jpg")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("videos")));

@@ -145,13 +145,13 @@ TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
     options.set_flag(Opt::generate_review_video_var, true);
     ReviewInputs inputs{dir.filePath("clip.mp4"), "clip", {}, "clip.mp4", dir.path()};
     inputs.review_video = review_video_choices(options);
-    maybe_generate_review_video(context, inputs);
+    make_review_outputs(context, inputs);
     EXPECT_EQ(said(), QStringList({"clip.mp4: no final files available for review video"}));
 
     for (const QString& image : images(2)) {
         inputs.images.push_back({image, 0, 0});
     }
-    maybe_generate_review_video(context, inputs);
+    make_review_outputs(context, inputs);
     const QStringList texts = said();
     EXPECT_TRUE(texts.contains("clip.mp4: review video created next to source video"));
     EXPECT_TRUE(texts.contains("Review video: " + QDir::toNativeSeparators(dir.filePath(
