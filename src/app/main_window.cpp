@@ -193,8 +193,28 @@ void MainWindow::build_settings_group() {
     auto* rows = new QVBoxLayout(settings_group);
     rows->setContentsMargins(10, 10, 10, 10);
     rows->setSpacing(6);
-    QWidget* g = settings_group;
+    add_extraction_rows(rows);
 
+    Row naming(settings_group, character_widths_);
+    timecode_names_check = naming.check(QStringLiteral("Timecode in filenames"));
+    frame_number_names_check = naming.check(QStringLiteral("Frame number in filenames"), 16);
+    bypass_existing_check = naming.check(QStringLiteral("Bypass existing files"), 16);
+    rows->addWidget(naming.finish());
+
+    add_review_rows(rows);
+
+    Row output(settings_group, character_widths_);
+    global_output_check = output.check(QStringLiteral("Define global output folder"));
+    global_output_entry = output.add(new QLineEdit(output.widget()), 12, 8, 1);
+    global_output_entry->setAccessibleName(QStringLiteral("Global output folder"));
+    global_output_button = output.add(new QPushButton(QStringLiteral("Browse"), output.widget()));
+    global_output_button->setAccessibleDescription(QStringLiteral("Select global output folder"));
+    rows->addWidget(output.finish(false));
+}
+
+// What is extracted: mode, interval, format, In/Out and decoding.
+void MainWindow::add_extraction_rows(QVBoxLayout* rows) {
+    QWidget* g = settings_group;
     Row row1(g, character_widths_);
     mode_combo = row1.labelled_combo(QStringLiteral("Mode"), option_choices(Opt::extract_mode_var),
                                      28, 8, 16);
@@ -229,13 +249,11 @@ void MainWindow::build_settings_group() {
     gpu_check = row4.check(QStringLiteral(
         "Use automatic GPU decoding (NVIDIA / Intel / AMD / Direct3D), then retry on CPU"));
     rows->addWidget(row4.finish());
+}
 
-    Row row5(g, character_widths_);
-    timecode_names_check = row5.check(QStringLiteral("Timecode in filenames"));
-    frame_number_names_check = row5.check(QStringLiteral("Frame number in filenames"), 16);
-    bypass_existing_check = row5.check(QStringLiteral("Bypass existing files"), 16);
-    rows->addWidget(row5.finish());
-
+// The contact sheet and the review video.
+void MainWindow::add_review_rows(QVBoxLayout* rows) {
+    QWidget* g = settings_group;
     Row row6(g, character_widths_);
     generate_contact_sheet_check = row6.check(QStringLiteral("Generate contact sheet"));
     contact_sheet_pdf_check = row6.check(QStringLiteral("Export contact sheet as PDF"), 16);
@@ -261,14 +279,6 @@ void MainWindow::build_settings_group() {
     review_video_fps_combo = row8.labelled_combo(
         QStringLiteral("FPS"), option_choices(Opt::review_video_fps_var), 6, 4, 4, 10);
     rows->addWidget(row8.finish());
-
-    Row row9(g, character_widths_);
-    global_output_check = row9.check(QStringLiteral("Define global output folder"));
-    global_output_entry = row9.add(new QLineEdit(row9.widget()), 12, 8, 1);
-    global_output_entry->setAccessibleName(QStringLiteral("Global output folder"));
-    global_output_button = row9.add(new QPushButton(QStringLiteral("Browse"), row9.widget()));
-    global_output_button->setAccessibleDescription(QStringLiteral("Select global output folder"));
-    rows->addWidget(row9.finish(false));
 }
 
 void MainWindow::build_video_group(bool drop_available) {

@@ -12,6 +12,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -101,6 +102,8 @@ class MainWindow : public QWidget {
 
   private:
     void build_settings_group();
+    void add_extraction_rows(QVBoxLayout* rows);
+    void add_review_rows(QVBoxLayout* rows);
     void build_video_group(bool drop_available);
     void build_progress_group();
     void build_footer();

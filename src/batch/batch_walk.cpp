@@ -14,6 +14,67 @@ bool takes(const BatchScope& scope, qsizetype position) {
     return !scope.takes || scope.takes(position);
 }
 
+VideoReport::Outcome outcome_of(VideoEnd end) {
+    switch (end) {
+        case VideoEnd::cancelled:
+            return VideoReport::Outcome::cancelled;
+        case VideoEnd::reused:
+            return VideoReport::Outcome::reused;
+        case VideoEnd::extracted:
+            break;
+    }
+    return VideoReport::Outcome::done;
+}
+
+QString failure_line(const VideoReport& report) {
+    return QStringLiteral("%1: %2").arg(QFileInfo(report.path).fileName(), report.failure);
+}
+
+void fail(EngineEvents& events, VideoReport& report, const QString& failure) {
+    report.outcome = VideoReport::Outcome::failed;
+    report.failure = failure;
+    post_log(events, failure_line(report));
+}
+
+// A video the batch takes, run and reported; its images count as saved even when it failed
+// after saving them.
+VideoReport run_taken_video(const EngineContext& context, const OptionStore& options,
+                            const QString& path, const StartNumbers& numbers, ProgressSlice slice,
+                            bool manifest, BatchOutputNames& names) {
+    VideoReport report;
+    report.path = path;
+    try {
+        report.result = run_one_video(context, options, path, numbers, slice, manifest, names);
+        report.outcome = outcome_of(report.result.end);
+        if (report.result.failure) {
+            fail(context.events, report, *report.result.failure);
+        }
+    } catch (const std::exception& error) {
+        fail(context.events, report, QString::fromUtf8(error.what()));
+    }
+    return report;
+}
+
+// The "Done. ..." or "Cancelled. ..." text, with the failures after a finished batch.
+QString summary_of(const BatchReport& batch, const QString& format, int total) {
+    if (batch.cancelled) {
+        return QStringLiteral("Cancelled. Saved %1 %2 file(s) before stopping.")
+            .arg(QString::number(batch.saved), format);
+    }
+    QString summary = QStringLiteral("Done. Saved %1 %2 file(s) from %3 video(s).")
+                          .arg(QString::number(batch.saved), format, QString::number(total));
+    QStringList failures;
+    for (const VideoReport& report : batch.videos) {
+        if (report.outcome == VideoReport::Outcome::failed) {
+            failures << failure_line(report);
+        }
+    }
+    if (!failures.isEmpty()) {
+        summary += QStringLiteral("\n\nFailures:\n") + failures.join(QLatin1Char('\n'));
+    }
+    return summary;
+}
+
 }  // namespace
 
 int taken_count(const VideoList& videos, const BatchScope& scope) {
@@ -27,20 +88,9 @@ int taken_count(const VideoList& videos, const BatchScope& scope) {
 BatchReport process_batch(const EngineContext& context, const OptionStore& options,
                           const VideoList& videos, const StartNumbers& numbers,
                           const BatchScope& scope) {
-    EngineEvents& events = context.events;
     BatchReport batch;
     try {
         const int total = taken_count(videos, scope);
-        const QString format = image_extension(options).toUpper();
-        QStringList failures;
-        const auto fail = [&](VideoReport& report, const QString& failure) {
-            report.outcome = VideoReport::Outcome::failed;
-            report.failure = failure;
-            const QString line =
-                QStringLiteral("%1: %2").arg(QFileInfo(report.path).fileName(), failure);
-            failures << line;
-            post_log(events, line);
-        };
         int taken = 0;
         qsizetype position = -1;
         std::optional<quint64> previous;
@@ -57,48 +107,19 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
                 }
                 continue;
             }
-            VideoReport report;
-            report.path = entry->path;
             if (context.run_control.cancel_requested()) {
-                batch.videos.push_back(std::move(report));  // not started
+                VideoReport not_started;
+                not_started.path = entry->path;
+                batch.videos.push_back(std::move(not_started));
                 continue;
             }
             ++taken;
-            try {
-                report.result = run_one_video(context, options, entry->path, numbers,
-                                              {taken, total}, scope.manifest, names);
-                switch (report.result.end) {
-                    case VideoEnd::cancelled:
-                        report.outcome = VideoReport::Outcome::cancelled;
-                        break;
-                    case VideoEnd::reused:
-                        report.outcome = VideoReport::Outcome::reused;
-                        break;
-                    case VideoEnd::extracted:
-                        report.outcome = VideoReport::Outcome::done;
-                        break;
-                }
-                batch.saved += report.result.images;
-                if (report.result.failure) {
-                    fail(report, *report.result.failure);  // its images stay, and count as saved
-                }
-            } catch (const std::exception& error) {
-                fail(report, QString::fromUtf8(error.what()));
-            }
-            batch.videos.push_back(std::move(report));
+            batch.videos.push_back(run_taken_video(context, options, entry->path, numbers,
+                                                   {taken, total}, scope.manifest, names));
+            batch.saved += batch.videos.back().result.images;
         }
         batch.cancelled = context.run_control.cancel_requested();
-        if (batch.cancelled) {
-            batch.summary = QStringLiteral("Cancelled. Saved %1 %2 file(s) before stopping.")
-                                .arg(QString::number(batch.saved), format);
-        } else {
-            batch.summary = QStringLiteral("Done. Saved %1 %2 file(s) from %3 video(s).")
-                                .arg(QString::number(batch.saved), format, QString::number(total));
-            if (!failures.isEmpty()) {
-                batch.summary +=
-                    QStringLiteral("\n\nFailures:\n") + failures.join(QLatin1Char('\n'));
-            }
-        }
+        batch.summary = summary_of(batch, image_extension(options).toUpper(), total);
     } catch (const std::exception& error) {
         batch.error = QString::fromUtf8(error.what());
     }

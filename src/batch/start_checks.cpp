@@ -51,25 +51,20 @@ std::optional<int> quality_percent(const QString& text) {
                                                  : std::nullopt;
 }
 
-}  // namespace
-
-StartDecision check_start(const StartInputs& inputs) {
-    StartDecision decision;
-    const auto fail = [&decision](StartDialog dialog) {
-        decision.problem = std::move(dialog);
-        return decision;
-    };
+// FFmpeg and FFprobe found, and FFmpeg 9 or newer; its runtime into `runtime`.
+std::optional<StartDialog> check_tools(const StartInputs& inputs,
+                                       std::optional<FFmpegRuntime>& runtime) {
     if (!inputs.ffmpeg_path) {
-        return fail(tool_missing(QStringLiteral("ffmpeg9"), QStringLiteral("FFmpeg not found"),
-                                 inputs.tool_folders));
+        return tool_missing(QStringLiteral("ffmpeg9"), QStringLiteral("FFmpeg not found"),
+                            inputs.tool_folders);
     }
     if (!inputs.ffprobe_path) {
-        return fail(tool_missing(QStringLiteral("ffprobe9"), QStringLiteral("FFprobe not found"),
-                                 inputs.tool_folders));
+        return tool_missing(QStringLiteral("ffprobe9"), QStringLiteral("FFprobe not found"),
+                            inputs.tool_folders);
     }
     try {
-        decision.runtime = inputs.probe(*inputs.ffmpeg_path);
-        require_ffmpeg_9(*decision.runtime);
+        runtime = inputs.probe(*inputs.ffmpeg_path);
+        require_ffmpeg_9(*runtime);
     } catch (const PipelineError& failure) {
         QString message = failure.message();
         if (!inputs.tool_folders.isEmpty()) {
@@ -78,32 +73,25 @@ StartDecision check_start(const StartInputs& inputs) {
                            .arg(QDir::toNativeSeparators(*inputs.ffmpeg_path),
                                 placing(QStringLiteral("ffmpeg9"), inputs.tool_folders));
         }
-        return fail(error(QStringLiteral("FFmpeg 9 required"), message));
+        return error(QStringLiteral("FFmpeg 9 required"), message);
     }
-    if (inputs.video_count == 0) {
-        return fail({StartDialog::Kind::warning, QStringLiteral("No files"),
-                     QStringLiteral("Please add at least one video file.")});
-    }
-    const OptionStore& options = inputs.options;
-    if (!options.flag(Opt::timecode_names_var) && !options.flag(Opt::frame_number_names_var)) {
-        return fail(error(QStringLiteral("Filename options"),
-                          QStringLiteral("Please enable timecode, frame number, or both for "
-                                         "output filenames.")));
-    }
-    StartNumbers& numbers = decision.numbers;
+    return std::nullopt;
+}
+
+// The interval and JPG quality where they apply, then In and Out.
+std::optional<StartDialog> check_numbers(const OptionStore& options, StartNumbers& numbers) {
     if (extract_mode(options) == ExtractMode::interval) {
         numbers.interval = positive_interval(options.text(Opt::interval_var));
         if (!numbers.interval) {
-            return fail(error(QStringLiteral("Invalid interval"),
-                              QStringLiteral("Please enter a valid number greater than 0.")));
+            return error(QStringLiteral("Invalid interval"),
+                         QStringLiteral("Please enter a valid number greater than 0."));
         }
     }
     if (image_format(options) == ImageFormat::jpg) {
         numbers.jpg_quality_percent = quality_percent(options.text(Opt::quality_percent_var));
         if (!numbers.jpg_quality_percent) {
-            return fail(
-                error(QStringLiteral("Invalid JPG quality"),
-                      QStringLiteral("Please enter a JPG quality value between 1 and 100.")));
+            return error(QStringLiteral("Invalid JPG quality"),
+                         QStringLiteral("Please enter a JPG quality value between 1 and 100."));
         }
     }
     const QString in_out_title = QStringLiteral("Invalid In/Out");
@@ -111,19 +99,43 @@ StartDecision check_start(const StartInputs& inputs) {
         numbers.in_sec = parse_time_value(options.text(Opt::in_var));
         numbers.out_sec = parse_time_value(options.text(Opt::out_var));
     } catch (const PipelineError& failure) {
-        return fail(error(in_out_title, failure.message()));
+        return error(in_out_title, failure.message());
     }
     if (numbers.in_sec && *numbers.in_sec < 0) {
-        return fail(error(in_out_title, QStringLiteral("In time cannot be negative.")));
+        return error(in_out_title, QStringLiteral("In time cannot be negative."));
     }
     if (numbers.out_sec && *numbers.out_sec < 0) {
-        return fail(error(in_out_title, QStringLiteral("Out time cannot be negative.")));
+        return error(in_out_title, QStringLiteral("Out time cannot be negative."));
     }
     if (numbers.in_sec && numbers.out_sec && *numbers.out_sec <= *numbers.in_sec) {
-        return fail(error(in_out_title, QStringLiteral("Out time must be greater than In time.")));
+        return error(in_out_title, QStringLiteral("Out time must be greater than In time."));
     }
-    if (const auto problem = global_output_folder_problem(output_place(options))) {
-        return fail(error(QStringLiteral("Missing folder"), *problem));
+    return std::nullopt;
+}
+
+}  // namespace
+
+StartDecision check_start(const StartInputs& inputs) {
+    StartDecision decision;
+    const OptionStore& options = inputs.options;
+    decision.problem = check_tools(inputs, decision.runtime);
+    if (!decision.problem && inputs.video_count == 0) {
+        decision.problem = StartDialog{StartDialog::Kind::warning, QStringLiteral("No files"),
+                                       QStringLiteral("Please add at least one video file.")};
+    }
+    if (!decision.problem && !options.flag(Opt::timecode_names_var) &&
+        !options.flag(Opt::frame_number_names_var)) {
+        decision.problem = error(QStringLiteral("Filename options"),
+                                 QStringLiteral("Please enable timecode, frame number, or both "
+                                                "for output filenames."));
+    }
+    if (!decision.problem) {
+        decision.problem = check_numbers(options, decision.numbers);
+    }
+    if (!decision.problem) {
+        if (const auto problem = global_output_folder_problem(output_place(options))) {
+            decision.problem = error(QStringLiteral("Missing folder"), *problem);
+        }
     }
     return decision;
 }

@@ -1,9 +1,53 @@
 // Command-line argument reading.
 #include "cli/cli_arguments.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/options.h"
 
 namespace vistrel {
+
+namespace {
+
+// The options that stand alone.
+const std::pair<QLatin1String, bool CliArguments::*> FLAGS[] = {
+    {QLatin1String("--manifest"), &CliArguments::manifest},
+    {QLatin1String("--json"), &CliArguments::json},
+    {QLatin1String("--quiet"), &CliArguments::quiet},
+    {QLatin1String("--help"), &CliArguments::help},
+};
+
+bool takes_value(const QString& name) {
+    return name == QLatin1String("--settings") || name == QLatin1String("--set") ||
+           name == QLatin1String("--ffmpeg") || name == QLatin1String("--ffprobe") ||
+           name == QLatin1String("--shard");
+}
+
+// Keeps the value of the option `name`, which takes one; gives why not when it cannot.
+std::optional<QString> take_value(const QString& name, const QString& value, CliArguments& out) {
+    if (name == QLatin1String("--settings")) {
+        out.settings_file = value;
+    } else if (name == QLatin1String("--ffmpeg")) {
+        out.ffmpeg = value;
+    } else if (name == QLatin1String("--ffprobe")) {
+        out.ffprobe = value;
+    } else if (name == QLatin1String("--shard")) {
+        out.shard = parse_shard(value);
+        if (!out.shard) {
+            return QStringLiteral("--shard takes K/N with 0 <= K < N, not \"%1\"").arg(value);
+        }
+    } else {
+        const qsizetype equals = value.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            return QStringLiteral("--set takes KEY=VALUE, not \"%1\"").arg(value);
+        }
+        out.settings.emplace_back(value.left(equals), value.mid(equals + 1));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 CliParse parse_cli_arguments(const QStringList& arguments) {
     CliParse parse;
@@ -29,55 +73,24 @@ CliParse parse_cli_arguments(const QStringList& arguments) {
             name = argument.left(equals);
             inline_value = argument.mid(equals + 1);
         }
-        const auto flag = [&](bool& target) {
+        const auto flag = std::find_if(std::begin(FLAGS), std::end(FLAGS),
+                                       [&](const auto& entry) { return entry.first == name; });
+        if (flag != std::end(FLAGS)) {
             if (inline_value) {
-                return false;
-            }
-            target = true;
-            return true;
-        };
-        if (name == QLatin1String("--manifest") || name == QLatin1String("--json") ||
-            name == QLatin1String("--quiet") || name == QLatin1String("--help")) {
-            bool& target = name == QLatin1String("--manifest") ? out.manifest
-                           : name == QLatin1String("--json")   ? out.json
-                           : name == QLatin1String("--quiet")  ? out.quiet
-                                                               : out.help;
-            if (!flag(target)) {
                 return refuse(QStringLiteral("%1 takes no value").arg(name));
             }
+            out.*(flag->second) = true;
             continue;
         }
-        if (name != QLatin1String("--settings") && name != QLatin1String("--set") &&
-            name != QLatin1String("--ffmpeg") && name != QLatin1String("--ffprobe") &&
-            name != QLatin1String("--shard")) {
+        if (!takes_value(name)) {
             return refuse(QStringLiteral("unknown option %1").arg(name));
         }
-        QString value;
-        if (inline_value) {
-            value = *inline_value;
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
+        if (!inline_value && i + 1 >= arguments.size()) {
             return refuse(QStringLiteral("%1 needs a value").arg(name));
         }
-        if (name == QLatin1String("--settings")) {
-            out.settings_file = value;
-        } else if (name == QLatin1String("--ffmpeg")) {
-            out.ffmpeg = value;
-        } else if (name == QLatin1String("--ffprobe")) {
-            out.ffprobe = value;
-        } else if (name == QLatin1String("--shard")) {
-            out.shard = parse_shard(value);
-            if (!out.shard) {
-                return refuse(
-                    QStringLiteral("--shard takes K/N with 0 <= K < N, not \"%1\"").arg(value));
-            }
-        } else {
-            const qsizetype equals = value.indexOf(QLatin1Char('='));
-            if (equals <= 0) {
-                return refuse(QStringLiteral("--set takes KEY=VALUE, not \"%1\"").arg(value));
-            }
-            out.settings.emplace_back(value.left(equals), value.mid(equals + 1));
+        const QString value = inline_value ? *inline_value : arguments[++i];
+        if (const auto problem = take_value(name, value, out)) {
+            return refuse(*problem);
         }
     }
     if (out.paths.isEmpty() && !out.help) {

@@ -123,6 +123,56 @@ int finish(const CliArguments& arguments, const CliEnvironment& environment,
     return failed ? CLI_SOME_FAILED : CLI_ALL_DONE;
 }
 
+// The batch over the listed videos (this process's share of them) on a worker thread, as in
+// the window, while this thread prints; gives the exit code.
+int run_batch(const CliArguments& arguments, const CliEnvironment& environment,
+              RunControl& run_control, const OptionStore& options, const VideoList& videos,
+              const std::atomic<int>& interrupted) {
+    const QStringList listed = videos.all();
+    std::vector<bool> members(static_cast<std::size_t>(listed.size()), true);
+    if (arguments.shard) {
+        members = shard_members(listed, *arguments.shard);
+    }
+    BatchScope scope;
+    scope.takes = [&members](qsizetype position) {
+        return position < static_cast<qsizetype>(members.size()) &&
+               members[static_cast<std::size_t>(position)];
+    };
+    scope.manifest = arguments.manifest;
+    const BatchSetup setup{
+        options,
+        videos,
+        arguments.ffmpeg ? arguments.ffmpeg
+                         : find_ffmpeg(environment.app_dir, environment.working_dir),
+        arguments.ffprobe ? arguments.ffprobe
+                          : find_ffprobe(environment.app_dir, environment.working_dir),
+        environment.app_dir,
+        scope,
+        environment.working_dir};
+    // The batch on a worker thread, as in the window; this thread prints.
+    BatchSession session(run_control);
+    const StartDecision decision = session.start(setup);
+    if (decision.problem) {
+        environment.write_err(QStringLiteral("vistrel-cli: %1: %2\n")
+                                  .arg(decision.problem->title, decision.problem->message));
+        return CLI_REFUSED;
+    }
+    const auto style = arguments.quiet        ? ProgressPrinter::Style::quiet
+                       : environment.terminal ? ProgressPrinter::Style::terminal
+                                              : ProgressPrinter::Style::plain;
+    ProgressPrinter printer(style, environment.write_err, environment.columns);
+    if (arguments.shard) {
+        // Printed now, before the batch's opening lines, which wait in the session's events.
+        const int taken = static_cast<int>(std::count(members.begin(), members.end(), true));
+        printer.line(QStringLiteral("Share %1/%2: %3 of %4 video(s).")
+                         .arg(QString::number(arguments.shard->index),
+                              QString::number(arguments.shard->count), QString::number(taken),
+                              QString::number(listed.size())));
+    }
+    const BatchReport report = print_until_done(session, printer);
+    return finish(arguments, environment, report, interrupted);
+}
+
 }  // namespace
 
 int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
@@ -160,47 +210,7 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
     if (const auto refused = list_videos(arguments, environment, videos)) {
         return refuse(*refused);
     }
-    const QStringList listed = videos.all();
-    std::vector<bool> members(static_cast<std::size_t>(listed.size()), true);
-    if (arguments.shard) {
-        members = shard_members(listed, *arguments.shard);
-    }
-    BatchScope scope;
-    scope.takes = [&members](qsizetype position) {
-        return position < static_cast<qsizetype>(members.size()) &&
-               members[static_cast<std::size_t>(position)];
-    };
-    scope.manifest = arguments.manifest;
-    const BatchSetup setup{
-        options,
-        videos,
-        arguments.ffmpeg ? arguments.ffmpeg
-                         : find_ffmpeg(environment.app_dir, environment.working_dir),
-        arguments.ffprobe ? arguments.ffprobe
-                          : find_ffprobe(environment.app_dir, environment.working_dir),
-        environment.app_dir,
-        scope,
-        environment.working_dir};
-    // The batch on a worker thread, as in the window; this thread prints.
-    BatchSession session(run_control);
-    const StartDecision decision = session.start(setup);
-    if (decision.problem) {
-        return refuse(decision.problem->title + QStringLiteral(": ") + decision.problem->message);
-    }
-    const auto style = arguments.quiet        ? ProgressPrinter::Style::quiet
-                       : environment.terminal ? ProgressPrinter::Style::terminal
-                                              : ProgressPrinter::Style::plain;
-    ProgressPrinter printer(style, environment.write_err, environment.columns);
-    if (arguments.shard) {
-        // Printed now, before the batch's opening lines, which wait in the session's events.
-        const int taken = static_cast<int>(std::count(members.begin(), members.end(), true));
-        printer.line(QStringLiteral("Share %1/%2: %3 of %4 video(s).")
-                         .arg(QString::number(arguments.shard->index),
-                              QString::number(arguments.shard->count), QString::number(taken),
-                              QString::number(listed.size())));
-    }
-    const BatchReport report = print_until_done(session, printer);
-    return finish(arguments, environment, report, interrupted);
+    return run_batch(arguments, environment, run_control, options, videos, interrupted);
 }
 
 }  // namespace vistrel

@@ -155,36 +155,29 @@ QStringList run_head(const EngineContext& context, const VideoPlan& plan) {
                                "-stats_period", "0.25",     "-progress", "pipe:2"};
 }
 
-ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
-                                               bool use_gpu, const ImageRange& range,
-                                               const RunSlot& slot) {
-    ExtractionCommand command;
-    const bool interval_mode = plan.mode == ExtractMode::interval;
-    const double interval = plan.interval;
-    const double start = plan.start;
-    const bool exact_frames = interval_mode && plan.fps && *plan.fps > 0;
-    const long long first_image = exact_frames ? std::max(0LL, range.first_image) : 0;
-    const double seek = seek_point(plan, range, first_image, exact_frames);
-
-    command.head = run_head(context, plan);
-
-    QStringList& input = command.input;
+QStringList input_arguments(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                            std::optional<double> seek, std::optional<double> seconds) {
+    QStringList input;
     if (use_gpu && context.ffmpeg_runtime) {
         input << auto_hwaccel_args(*context.ffmpeg_runtime);
     }
-    const bool seeks = plan.in_sec || first_image > 0 || (exact_frames && range.seek_point);
-    // A seek that must reach back to an earlier keyframe aims before the frames wanted, and the
-    // run reads as much more; images keep their times from the point first worked out.
-    const double lead = seeks ? keyframe_lead(plan, seek) : 0.0;
-    if (seeks) {
-        input << QStringLiteral("-ss") << number_text(seek - lead);
+    if (seek) {
+        input << QStringLiteral("-ss") << number_text(*seek);
     }
-    if (interval_mode && range.input_seconds) {
-        input << QStringLiteral("-t") << number_text(*range.input_seconds + lead);
+    if (seconds) {
+        input << QStringLiteral("-t") << number_text(*seconds);
     }
-    input << QStringLiteral("-i") << plan.video_path;
+    return input << QStringLiteral("-i") << plan.video_path;
+}
 
-    QStringList& args = command.output;
+namespace {
+
+// The output's part of an extraction command that reads from `seek` (aimed `lead` earlier) and
+// numbers its images from `first_image`.
+QStringList extract_output(const VideoPlan& plan, const ImageRange& range, const RunSlot& slot,
+                           double seek, double lead, long long first_image) {
+    const bool interval_mode = plan.mode == ExtractMode::interval;
+    QStringList args;
     args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(slot.input_index)
          << QStringList{"-an", "-sn", "-dn"};
     // Interval images end by count instead: FFmpeg's duration limit drops a last slot that
@@ -196,7 +189,6 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
             args << QStringLiteral("-to") << number_text(*plan.out_sec);
         }
     }
-
     auto [fps_mode, filter] = mode_filter(plan, seek - lead, lead, first_image);
     args << fps_mode;
     filter = plan.corrections.before_picking + filter + plan.corrections.after_picking;
@@ -207,7 +199,7 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     std::optional<long long> frames = range.image_limit;
     if (interval_mode && plan.out_sec) {
         const long long before_out =
-            interval_image_count(interval, start, *plan.out_sec) - first_image;
+            interval_image_count(plan.interval, plan.start, *plan.out_sec) - first_image;
         frames = std::min(frames.value_or(before_out), before_out);
     }
     if (interval_mode && frames) {
@@ -216,6 +208,31 @@ ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, con
     args << image_format_arguments(plan);
     args << QStringList{"-threads", "0", "-start_number"} << QString::number(first_image + 1)
          << temp_image_pattern(plan);
+    return args;
+}
+
+}  // namespace
+
+ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
+                                               bool use_gpu, const ImageRange& range,
+                                               const RunSlot& slot) {
+    ExtractionCommand command;
+    const bool interval_mode = plan.mode == ExtractMode::interval;
+    const bool exact_frames = interval_mode && plan.fps && *plan.fps > 0;
+    const long long first_image = exact_frames ? std::max(0LL, range.first_image) : 0;
+    const double seek = seek_point(plan, range, first_image, exact_frames);
+    command.head = run_head(context, plan);
+    const bool seeks = plan.in_sec || first_image > 0 || (exact_frames && range.seek_point);
+    // A seek that must reach back to an earlier keyframe aims before the frames wanted, and the
+    // run reads as much more; images keep their times from the point first worked out.
+    const double lead = seeks ? keyframe_lead(plan, seek) : 0.0;
+    std::optional<double> seconds;
+    if (interval_mode && range.input_seconds) {
+        seconds = *range.input_seconds + lead;
+    }
+    command.input = input_arguments(context, plan, use_gpu,
+                                    seeks ? std::optional(seek - lead) : std::nullopt, seconds);
+    command.output = extract_output(plan, range, slot, seek, lead, first_image);
     return command;
 }
 

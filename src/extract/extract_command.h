@@ -53,6 +53,10 @@ QStringList run_head(const EngineContext& context, const VideoPlan& plan);
 // How much earlier than `seek` a run must aim so that the keyframe FFmpeg decodes from shows the
 // frame at `seek`: the plan's seek lead, never past the video's start.
 double keyframe_lead(const VideoPlan& plan, double seek);
+// An input's part of a command: GPU decoding when asked and FFmpeg has it, the seek (-ss) and
+// the length read (-t) where given, then the plan's video.
+QStringList input_arguments(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                            std::optional<double> seek, std::optional<double> seconds);
 QStringList image_format_arguments(const VideoPlan& plan);
 QString temp_image_pattern(const VideoPlan& plan);
 

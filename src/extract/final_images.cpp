@@ -236,70 +236,60 @@ bool safe_rename(const QString& source, const QString& destination, int retries,
     return false;
 }
 
-std::vector<ImageRecord> finalize_filenames(const FinalNaming& naming, const ImageTiming& timing,
-                                            const FileMover& mover) {
-    const QStringList settled =
-        wait_for_temp_files_stable(naming.output_dir, naming.base_name, naming.extension);
-    const QDir dir(naming.output_dir);
-    const auto record_for = [&](int n) {
-        const double time = image_time(n, timing, naming.mode);
-        const long long frame = frame_number_for(time, n, timing.fps);
-        ImageRecord record{dir.filePath(build_output_stem(naming, time, frame) + QLatin1Char('.') +
-                                        naming.extension),
-                           time, frame};
-        if (n <= static_cast<int>(timing.picks.size())) {
-            const ImagePick& pick = timing.picks[static_cast<std::size_t>(n - 1)];
-            record.asked_seconds = pick.asked_seconds;
-            record.sharpness = pick.sharpness;
-        }
-        return record;
-    };
+namespace {
 
-    std::vector<ImageRecord> finals;
-    QSet<QString> finalized;  // a name two images map to is listed once
-    const auto keep = [&](const ImageRecord& record) {
-        if (!finalized.contains(record.path)) {
-            finalized.insert(record.path);
-            finals.push_back(record);
-        }
-    };
+// One run's renaming: from the temporary images to their final names, and what it has kept.
+class Finalizer {
+  public:
+    Finalizer(const FinalNaming& naming, const ImageTiming& timing, const FileMover& mover)
+        : naming_(naming), timing_(timing), mover_(mover), dir_(naming.output_dir) {}
 
-    QStringList leftovers;
-    for (int i = 0; i < settled.size(); ++i) {
-        const QString& temp = settled.at(i);
-        if (!QFileInfo::exists(temp)) {
-            continue;
-        }
-        const ImageRecord record = record_for(i + 1);
-        if (QFileInfo::exists(record.path)) {
-            if (naming.keep_existing) {
-                QFile::remove(temp);
+    // Renames the settled images in order, the n-th to the n-th image's name; gives the ones
+    // that could not be renamed yet.
+    QStringList rename_in_order(const QStringList& settled) {
+        QStringList leftovers;
+        for (int i = 0; i < settled.size(); ++i) {
+            const QString& temp = settled.at(i);
+            if (!QFileInfo::exists(temp)) {
                 continue;
             }
-            QFile::remove(record.path);
+            const ImageRecord record = record_for(i + 1);
+            if (QFileInfo::exists(record.path)) {
+                if (naming_.keep_existing) {
+                    QFile::remove(temp);
+                    continue;
+                }
+                QFile::remove(record.path);
+            }
+            if (safe_rename(temp, record.path, 5, 0.2, mover_) && QFileInfo::exists(record.path)) {
+                keep(record);
+            } else {
+                leftovers << temp;
+            }
         }
-        if (safe_rename(temp, record.path, 5, 0.2, mover) && QFileInfo::exists(record.path)) {
-            keep(record);
-        } else {
-            leftovers << temp;
-        }
+        return leftovers;
     }
 
-    QString failure;  // the first rename that failed for good, in the system's words
-    if (!leftovers.isEmpty()) {
+    // Tries the leftovers once more, after a pause, under the names that follow the images kept.
+    // Throws PipelineError with the first rename that failed for good, in the system's words.
+    void retry(const QStringList& leftovers) {
+        if (leftovers.isEmpty()) {
+            return;
+        }
         pause_seconds(0.4);
+        QString failure;
         for (const QString& temp : leftovers) {
             if (!QFileInfo::exists(temp)) {
                 continue;
             }
-            const ImageRecord record = record_for(static_cast<int>(finals.size()) + 1);
+            const ImageRecord record = record_for(static_cast<int>(finals_.size()) + 1);
             // An image this run already finalised under that name is never replaced: the
             // leftover keeps its temporary name instead.
-            if (finalized.contains(record.path)) {
+            if (finalized_.contains(record.path)) {
                 continue;
             }
             QString reason;
-            if (safe_rename(temp, record.path, 5, 0.2, mover, &reason) &&
+            if (safe_rename(temp, record.path, 5, 0.2, mover_, &reason) &&
                 QFileInfo::exists(record.path)) {
                 keep(record);
             } else if (!reason.isEmpty() && failure.isEmpty()) {
@@ -308,21 +298,64 @@ std::vector<ImageRecord> finalize_filenames(const FinalNaming& naming, const Ima
                         .arg(QFileInfo(temp).fileName(), QFileInfo(record.path).fileName(), reason);
             }
         }
-    }
-    if (!failure.isEmpty()) {
-        throw PipelineError(failure);
-    }
-
-    std::vector<ImageRecord> existing;
-    for (const ImageRecord& record : finals) {
-        if (QFileInfo::exists(record.path)) {
-            existing.push_back(record);
+        if (!failure.isEmpty()) {
+            throw PipelineError(failure);
         }
     }
-    std::stable_sort(existing.begin(), existing.end(), [](const auto& a, const auto& b) {
-        return less_ignoring_case(QFileInfo(a.path).fileName(), QFileInfo(b.path).fileName());
-    });
-    return existing;
+
+    // The images kept that are still on disk, sorted by name.
+    std::vector<ImageRecord> kept() const {
+        std::vector<ImageRecord> existing;
+        for (const ImageRecord& record : finals_) {
+            if (QFileInfo::exists(record.path)) {
+                existing.push_back(record);
+            }
+        }
+        std::stable_sort(existing.begin(), existing.end(), [](const auto& a, const auto& b) {
+            return less_ignoring_case(QFileInfo(a.path).fileName(), QFileInfo(b.path).fileName());
+        });
+        return existing;
+    }
+
+  private:
+    // The n-th image's record, from 1: its time, frame, final path and, when picked, its pick.
+    ImageRecord record_for(int n) const {
+        const double time = image_time(n, timing_, naming_.mode);
+        const long long frame = frame_number_for(time, n, timing_.fps);
+        ImageRecord record{dir_.filePath(build_output_stem(naming_, time, frame) +
+                                         QLatin1Char('.') + naming_.extension),
+                           time, frame};
+        if (n <= static_cast<int>(timing_.picks.size())) {
+            const ImagePick& pick = timing_.picks[static_cast<std::size_t>(n - 1)];
+            record.asked_seconds = pick.asked_seconds;
+            record.sharpness = pick.sharpness;
+        }
+        return record;
+    }
+
+    void keep(const ImageRecord& record) {
+        if (!finalized_.contains(record.path)) {  // a name two images map to is listed once
+            finalized_.insert(record.path);
+            finals_.push_back(record);
+        }
+    }
+
+    const FinalNaming& naming_;
+    const ImageTiming& timing_;
+    const FileMover& mover_;
+    const QDir dir_;
+    std::vector<ImageRecord> finals_;
+    QSet<QString> finalized_;
+};
+
+}  // namespace
+
+std::vector<ImageRecord> finalize_filenames(const FinalNaming& naming, const ImageTiming& timing,
+                                            const FileMover& mover) {
+    Finalizer finalizer(naming, timing, mover);
+    finalizer.retry(finalizer.rename_in_order(
+        wait_for_temp_files_stable(naming.output_dir, naming.base_name, naming.extension)));
+    return finalizer.kept();
 }
 
 }  // namespace vistrel

@@ -8,79 +8,91 @@
 
 namespace vistrel {
 
+namespace {
+
+double frame_time(const VideoPlan& plan, long long frame) {
+    return static_cast<double>(frame) / *plan.fps;
+}
+
+// Where a run aims its seek to see frames from `from` on: the keyframes' lead before it.
+double seek_for(const VideoPlan& plan, double from) {
+    const double seek = std::max(0.0, from);
+    return seek - keyframe_lead(plan, seek);
+}
+
+void add_input(const EngineContext& context, const VideoPlan& plan, bool use_gpu, double start,
+               double seconds, CandidateRun& run) {
+    run.command.input << input_arguments(context, plan, use_gpu,
+                                         start > 0 ? std::optional(start) : std::nullopt, seconds);
+    run.input_starts.push_back(start);
+}
+
+// The whole video once, from In (a frame before it, and the keyframes' lead) to the last window;
+// the frames near each time are handed over.
+void read_whole(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                const std::vector<PickWindow>& windows, CandidateRun& run) {
+    const double margin = SEEK_MARGIN_FRAMES / *plan.fps;
+    const double half_frame = 0.5 / *plan.fps;
+    const double from = plan.in_sec ? seek_for(plan, plan.start - margin) : 0.0;
+    const double to = frame_time(plan, windows.back().last_frame) + margin;
+    add_input(context, plan, use_gpu, from, to - from, run);
+    run.decoded_seconds = std::max(0.001, to - from);
+    const double interval = plan.interval;
+    const double reach = std::min(PICK_REACH, interval / 2.0) + half_frame;
+    const QString start = number_text(plan.start - from);
+    const QString near_a_time = QStringLiteral("lte(abs(t-%1-%2*round((t-%1)/%2)),%3)")
+                                    .arg(start, number_text(interval), number_text(reach));
+    const QString inside =
+        QStringLiteral("gte(t,%1)*lte(t,%2)")
+            .arg(number_text(frame_time(plan, windows.front().first_frame) - from - half_frame),
+                 number_text(frame_time(plan, windows.back().last_frame) - from + half_frame));
+    run.command.output
+        << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringList{"-an", "-sn", "-dn"}
+        << QStringLiteral("-vf")
+        << plan.corrections.before_picking +
+               QStringLiteral("select='%1*%2',showinfo@w0=checksum=0").arg(near_a_time, inside);
+}
+
+// Each window read by a seek of its own; the windows then follow each other.
+void read_windows(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
+                  const std::vector<PickWindow>& windows, std::size_t first, std::size_t count,
+                  CandidateRun& run) {
+    const double margin = SEEK_MARGIN_FRAMES / *plan.fps;
+    const double half_frame = 0.5 / *plan.fps;
+    QStringList chains;
+    QString joined;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PickWindow& window = windows[first + i];
+        const double from = seek_for(plan, frame_time(plan, window.first_frame) - margin);
+        const double to = frame_time(plan, window.last_frame) + margin;
+        add_input(context, plan, use_gpu, from, to - from, run);
+        run.decoded_seconds += to - from;
+        chains << QStringLiteral(
+                      "[%1:v]%2select='gte(t,%3)*lte(t,%4)',showinfo@w%1=checksum=0[c%1]")
+                      .arg(QString::number(i), plan.corrections.before_picking,
+                           number_text(frame_time(plan, window.first_frame) - from - half_frame),
+                           number_text(to - from - margin + half_frame));
+        joined += QStringLiteral("[c%1]").arg(i);
+    }
+    chains << joined + QStringLiteral("concat=n=%1:v=1:a=0[picked]").arg(count);
+    run.command.output << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';'))
+                       << QStringLiteral("-map") << QStringLiteral("[picked]");
+}
+
+}  // namespace
+
 CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
                            const std::vector<PickWindow>& windows, std::size_t first,
                            std::size_t count) {
-    const double fps = *plan.fps;
-    const double margin = SEEK_MARGIN_FRAMES / fps;
-    const double half_frame = 0.5 / fps;
     CandidateRun run;
     run.command.head = run_head(context, plan);
-    // Where a run aims its seek to see frames from `from` on: the keyframes' lead before it.
-    const auto seek_for = [&](double from) {
-        const double seek = std::max(0.0, from);
-        return seek - keyframe_lead(plan, seek);
-    };
-    const auto add_input = [&](double start, std::optional<double> seconds) {
-        QStringList& input = run.command.input;
-        if (use_gpu && context.ffmpeg_runtime) {
-            input << auto_hwaccel_args(*context.ffmpeg_runtime);
-        }
-        if (start > 0) {
-            input << QStringLiteral("-ss") << number_text(start);
-        }
-        if (seconds) {
-            input << QStringLiteral("-t") << number_text(*seconds);
-        }
-        input << QStringLiteral("-i") << plan.video_path;
-        run.input_starts.push_back(start);
-    };
-    const auto frame_time = [fps](long long frame) { return static_cast<double>(frame) / fps; };
-    QStringList& output = run.command.output;
     if (std::get<PickingRoad>(plan.road).decode == PickingRoad::Decode::whole) {
-        // The whole video once, from In (a frame before it, and the keyframes' lead) to the
-        // last window; the frames near each time are handed over.
-        const double from = plan.in_sec ? seek_for(plan.start - margin) : 0.0;
-        const double to = frame_time(windows.back().last_frame) + margin;
-        add_input(from, to - from);
-        run.decoded_seconds = std::max(0.001, to - from);
-        const double interval = plan.interval;
-        const double reach = std::min(PICK_REACH, interval / 2.0) + half_frame;
-        const QString start = number_text(plan.start - from);
-        const QString near_a_time = QStringLiteral("lte(abs(t-%1-%2*round((t-%1)/%2)),%3)")
-                                        .arg(start, number_text(interval), number_text(reach));
-        const QString inside =
-            QStringLiteral("gte(t,%1)*lte(t,%2)")
-                .arg(number_text(frame_time(windows.front().first_frame) - from - half_frame),
-                     number_text(frame_time(windows.back().last_frame) - from + half_frame));
-        output
-            << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringList{"-an", "-sn", "-dn"}
-            << QStringLiteral("-vf")
-            << plan.corrections.before_picking +
-                   QStringLiteral("select='%1*%2',showinfo@w0=checksum=0").arg(near_a_time, inside);
+        read_whole(context, plan, use_gpu, windows, run);
     } else {
-        // Each window read by a seek of its own; the windows then follow each other.
-        QStringList chains;
-        QString joined;
-        for (std::size_t i = 0; i < count; ++i) {
-            const PickWindow& window = windows[first + i];
-            const double from = seek_for(frame_time(window.first_frame) - margin);
-            const double to = frame_time(window.last_frame) + margin;
-            add_input(from, to - from);
-            run.decoded_seconds += to - from;
-            chains << QStringLiteral(
-                          "[%1:v]%2select='gte(t,%3)*lte(t,%4)',showinfo@w%1=checksum=0[c%1]")
-                          .arg(QString::number(i), plan.corrections.before_picking,
-                               number_text(frame_time(window.first_frame) - from - half_frame),
-                               number_text(to - from - margin + half_frame));
-            joined += QStringLiteral("[c%1]").arg(i);
-        }
-        chains << joined + QStringLiteral("concat=n=%1:v=1:a=0[picked]").arg(count);
-        output << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';'))
-               << QStringLiteral("-map") << QStringLiteral("[picked]");
+        read_windows(context, plan, use_gpu, windows, first, count, run);
     }
-    output << QStringList{"-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt"}
-           << plan.picture.pixel_format << QStringLiteral("pipe:1");
+    run.command.output << QStringList{"-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt"}
+                       << plan.picture.pixel_format << QStringLiteral("pipe:1");
     return run;
 }
 

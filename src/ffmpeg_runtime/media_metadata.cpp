@@ -53,27 +53,21 @@ bool is_given(const json& object, const char* key) {
     return found->get<double>() != 0.0;
 }
 
-}  // namespace
+// The format's duration; 0 when the format or its duration is missing.
+double read_duration(const json& root) {
+    const auto format = root.find("format");
+    if (format == root.end()) {
+        return 0.0;
+    }
+    if (!format->is_object()) {
+        throw PipelineError(QStringLiteral("format is not an object"));
+    }
+    const auto value = format->find("duration");
+    return value != format->end() ? to_number(*value) : 0.0;
+}
 
-VideoMetadata parse_video_metadata(const QString& json_text) {
-    const std::string text = json_text.toStdString();
-    if (json_nests_too_deep(text)) {
-        throw PipelineError(QStringLiteral("nested too deeply"));
-    }
-    const json root = json::parse(text);
-    if (!root.is_object()) {
-        throw PipelineError(QStringLiteral("not an object"));
-    }
-    double duration = 0.0;  // a missing format or duration means no duration
-    if (const auto format = root.find("format"); format != root.end()) {
-        if (!format->is_object()) {
-            throw PipelineError(QStringLiteral("format is not an object"));
-        }
-        if (const auto value = format->find("duration"); value != format->end()) {
-            duration = to_number(*value);
-        }
-    }
-
+// The first stream (FFprobe is asked for the first video stream only); empty when there is none.
+json first_stream(const json& root) {
     json stream = json::object();
     if (const auto streams = root.find("streams"); streams != root.end()) {
         if (!streams->is_array()) {
@@ -86,6 +80,11 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     if (!stream.is_object()) {
         throw PipelineError(QStringLiteral("stream is not an object"));
     }
+    return stream;
+}
+
+// The average frame rate, else the base one; none when neither gives a finite positive rate.
+std::optional<double> read_frame_rate(const json& stream) {
     json rate = "0/0";
     if (is_given(stream, "avg_frame_rate")) {
         rate = stream.at("avg_frame_rate");
@@ -101,8 +100,34 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     const QString denominator = slash < 0 ? QStringLiteral("1") : rate_text.mid(slash + 1);
     const double num = to_number(json(numerator.toStdString()));
     const double den = to_number(json(denominator.toStdString()));
+    // A rate that overflows ("1e300/1e-300") is no rate: frame numbers are rounded from it.
+    if (den != 0 && num / den > 0 && std::isfinite(num / den)) {
+        return num / den;
+    }
+    return std::nullopt;
+}
 
-    VideoMetadata metadata;
+// The display rotation of the stream's side data, in degrees; 0 when it has none.
+int read_rotation(const json& stream) {
+    int rotation = 0;
+    const auto side_data = stream.find("side_data_list");
+    if (side_data == stream.end() || !side_data->is_array()) {
+        return rotation;
+    }
+    for (const json& entry : *side_data) {
+        const auto value = entry.is_object() ? entry.find("rotation") : entry.end();
+        if (entry.is_object() && value != entry.end() && value->is_number()) {
+            const double degrees = value->get<double>();
+            if (std::isfinite(degrees) && std::abs(degrees) <= 360) {
+                rotation = static_cast<int>(std::lround(degrees));
+            }
+        }
+    }
+    return rotation;
+}
+
+// The stream's picture: its size and how its pixels are to be read.
+void read_picture(const json& stream, VideoMetadata& metadata) {
     const auto text_of = [&stream](const char* key) {
         const auto value = stream.find(key);
         return value != stream.end() && value->is_string()
@@ -125,24 +150,27 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     metadata.color_range = text_of("color_range");
     metadata.color_space = text_of("color_space");
     metadata.color_primaries = text_of("color_primaries");
-    if (const auto side_data = stream.find("side_data_list");
-        side_data != stream.end() && side_data->is_array()) {
-        for (const json& entry : *side_data) {
-            const auto rotation = entry.is_object() ? entry.find("rotation") : entry.end();
-            if (entry.is_object() && rotation != entry.end() && rotation->is_number()) {
-                const double degrees = rotation->get<double>();
-                if (std::isfinite(degrees) && std::abs(degrees) <= 360) {
-                    metadata.rotation = static_cast<int>(std::lround(degrees));
-                }
-            }
-        }
+    metadata.rotation = read_rotation(stream);
+}
+
+}  // namespace
+
+VideoMetadata parse_video_metadata(const QString& json_text) {
+    const std::string text = json_text.toStdString();
+    if (json_nests_too_deep(text)) {
+        throw PipelineError(QStringLiteral("nested too deeply"));
     }
+    const json root = json::parse(text);
+    if (!root.is_object()) {
+        throw PipelineError(QStringLiteral("not an object"));
+    }
+    const double duration = read_duration(root);
+    const json stream = first_stream(root);
+    VideoMetadata metadata;
+    metadata.fps = read_frame_rate(stream);
+    read_picture(stream, metadata);
     if (duration > 0) {
         metadata.duration = duration;
-    }
-    // A rate that overflows ("1e300/1e-300") is no rate: frame numbers are rounded from it.
-    if (den != 0 && num / den > 0 && std::isfinite(num / den)) {
-        metadata.fps = num / den;
     }
     try {
         metadata.keyframes = parse_keyframe_sample(root);

@@ -89,6 +89,48 @@ QByteArray review_concat_list(const QStringList& images, int fps) {
     return list;
 }
 
+namespace {
+
+void write_review_list(const QString& list_path, const QByteArray& list) {
+    QSaveFile file(list_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size() || !file.commit()) {
+        throw PipelineError(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(list_path), file.errorString()));
+    }
+}
+
+// Encodes `output` with the first of `candidates` that works; `input` is the command up to the
+// encoder. Throws PipelineError with every encoder's last words when none does.
+void encode_review_video(EngineEvents& events, RunControl& control, const QString& ffmpeg,
+                         const std::vector<std::pair<QString, QStringList>>& candidates,
+                         const QStringList& input, const QString& output) {
+    QStringList failures;
+    for (const auto& [encoder, encoder_options] : candidates) {
+        QStringList arguments = input;
+        arguments << QStringLiteral("-c:v") << encoder << encoder_options
+                  << QStringList{"-tag:v",    "hvc1",       "-pix_fmt", "yuv420p",
+                                 "-movflags", "+faststart", output};
+        const JobResult job = run_ffmpeg_job(control, ffmpeg, arguments, {}, {false, 200});
+        if (job.succeeded()) {
+            post_log(events, QStringLiteral("Review encoder selected: ") + encoder);
+            return;
+        }
+        QFile::remove(output);
+        if (job.cancelled) {
+            throw PipelineError(QStringLiteral("Stopped"));  // the window is closing
+        }
+        QString tail = job.tail.join(QLatin1Char('\n')).trimmed();
+        if (tail.isEmpty()) {
+            tail = QStringLiteral("failed");
+        }
+        failures << encoder + QStringLiteral(": ") + tail.right(ERROR_TAIL_CHARACTERS);
+    }
+    throw PipelineError(QStringLiteral("All H.265 encoders failed.\n") +
+                        failures.join(QLatin1Char('\n')));
+}
+
+}  // namespace
+
 QString generate_review_video(const ReviewVideoChoices& choices, EngineEvents& events,
                               RunControl& control, const std::optional<QString>& ffmpeg,
                               const std::optional<FFmpegRuntime>& runtime,
@@ -114,50 +156,22 @@ QString generate_review_video(const ReviewVideoChoices& choices, EngineEvents& e
     const QString output = folder.filePath(review_video_file_name(base_name, label, fps));
     const QString list_path = folder.filePath(review_list_file_name(base_name));
 
-    const QByteArray list = review_concat_list(images, fps);
-    {
-        QSaveFile file(list_path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size() || !file.commit()) {
-            throw PipelineError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(list_path),
-                                                             file.errorString()));
-        }
-    }
+    write_review_list(list_path, review_concat_list(images, fps));
     struct RemoveList {
         QString path;
         ~RemoveList() { QFile::remove(path); }
     } remove_list{list_path};
-
     if (!ffmpeg) {
         throw PipelineError(QStringLiteral("FFmpeg was not found"));
     }
     const auto candidates =
         runtime ? review_encoder_candidates(*runtime)
                 : std::vector<std::pair<QString, QStringList>>{{QStringLiteral("libx265"), {}}};
-    QStringList failures;
-    for (const auto& [encoder, encoder_options] : candidates) {
-        QStringList arguments = {"-y",     "-hide_banner", "-loglevel", "error", "-f",
-                                 "concat", "-safe",        "0",         "-i",    list_path,
-                                 "-vf",    filter,         "-an",       "-c:v",  encoder};
-        arguments << encoder_options
-                  << QStringList{"-tag:v",    "hvc1",       "-pix_fmt", "yuv420p",
-                                 "-movflags", "+faststart", output};
-        const JobResult job = run_ffmpeg_job(control, *ffmpeg, arguments, {}, {false, 200});
-        if (job.succeeded()) {
-            post_log(events, QStringLiteral("Review encoder selected: ") + encoder);
-            return output;
-        }
-        QFile::remove(output);
-        if (job.cancelled) {
-            throw PipelineError(QStringLiteral("Stopped"));  // the window is closing
-        }
-        QString tail = job.tail.join(QLatin1Char('\n')).trimmed();
-        if (tail.isEmpty()) {
-            tail = QStringLiteral("failed");
-        }
-        failures << encoder + QStringLiteral(": ") + tail.right(ERROR_TAIL_CHARACTERS);
-    }
-    throw PipelineError(QStringLiteral("All H.265 encoders failed.\n") +
-                        failures.join(QLatin1Char('\n')));
+    encode_review_video(events, control, *ffmpeg, candidates,
+                        {"-y", "-hide_banner", "-loglevel", "error", "-f", "concat", "-safe", "0",
+                         "-i", list_path, "-vf", filter, "-an"},
+                        output);
+    return output;
 }
 
 }  // namespace vistrel
