@@ -24,6 +24,20 @@ struct ImagePick {
     bool operator==(const ImagePick&) const = default;
 };
 
+// How a shot found by analysis began.
+enum class ShotTransition {
+    start,    // the video's (or In's) first frame
+    cut,      // the first frame of the new shot
+    gradual,  // the first frame after a dissolve, fade or wipe settled
+};
+
+struct ShotMark {
+    ShotTransition transition = ShotTransition::start;
+    double score = 0;  // how far the picture changed across it, 0 to 1
+
+    bool operator==(const ShotMark&) const = default;
+};
+
 // What the time of the n-th image of a run depends on.
 struct ImageTiming {
     double start_time = 0;               // In, or 0
@@ -33,6 +47,8 @@ struct ImageTiming {
     // The picking road's choices, one per image written in order: each image's record carries
     // its own.
     std::vector<ImagePick> picks = {};
+    // The analysed shots' transitions, one per image written in order.
+    std::vector<ShotMark> shots = {};
 };
 
 // A final image with the time and frame number its name was made from, so later steps (labels,
@@ -44,6 +60,7 @@ struct ImageRecord {
     // When the sharpest frame near each time was picked: the time asked, and the frame's score.
     std::optional<double> asked_seconds = {};
     std::optional<double> sharpness = {};
+    std::optional<ShotMark> shot = {};  // when shots were found by analysis
 
     bool operator==(const ImageRecord&) const = default;
 };

@@ -1,0 +1,93 @@
+// Shots as a person marks them: each frame of a small, fixed-size copy of the video scored
+// against the frame before (a cut) and the frame a second before (a dissolve or fade), then the
+// shot starts decided over the whole sequence of scores. A flash, fast motion or a zoom is not a
+// shot; a gradual transition gives one start, at the first frame after it settles.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "core/choices.h"
+#include "extract/final_images.h"
+
+namespace vistrel {
+
+// Every video is analysed at this size, so that any size scores alike.
+inline constexpr int ANALYSIS_WIDTH = 96;
+inline constexpr int ANALYSIS_HEIGHT = 54;
+inline constexpr int ANALYSIS_FRAME_BYTES = ANALYSIS_WIDTH * ANALYSIS_HEIGHT * 3;  // rgb24
+
+// One analysed frame's scores, all from 0 (alike) to 1.
+struct FrameScore {
+    double seconds = 0;  // the frame's time, as FFmpeg gave it
+    // How far its content (hue, saturation, brightness per pixel) lies from the frame before.
+    double change = 0;
+    // How far its colours (hue, saturation and brightness histograms) lie from the frame
+    // `gap` frames before (the video's first frame for the first ones).
+    double drift = 0;
+    // The nearest the next few frames come to the frame before this one: small when the
+    // picture returns after a flash. `returns_after` is how many frames on that is.
+    double returns = 1;
+    int returns_after = 0;
+    double flatness = 0;  // the spread of its brightness: near 0 for a black or white frame
+
+    bool operator==(const FrameScore&) const = default;
+};
+
+// How sensitive the decision is; each of the four sensitivities has its own.
+struct ShotRules {
+    double cut_ratio = 3.0;    // a cut's change against the average change of its neighbours
+    double cut_change = 0.08;  // and at least this much change
+    double drift = 0.30;       // a gradual transition moves the colours this far in a second
+    double min_shot_seconds = 0.5;
+
+    bool operator==(const ShotRules&) const = default;
+};
+
+// The rules of each scene sensitivity.
+ShotRules shot_rules_for(SceneSensitivity sensitivity);
+
+struct ShotStart {
+    std::size_t frame = 0;  // its place among the scored frames
+    double seconds = 0;
+    ShotMark mark;
+
+    bool operator==(const ShotStart&) const = default;
+};
+
+// The shot starts among `scores` (in frame order, at `fps` frames a second): the first frame,
+// then each cut and each gradual transition's settled frame, at least the rules' shortest shot
+// apart.
+std::vector<ShotStart> find_shots(const std::vector<FrameScore>& scores, double fps,
+                                  const ShotRules& rules);
+
+// Scores frames of ANALYSIS_WIDTH x ANALYSIS_HEIGHT rgb24 as they come; a frame's score is
+// complete a few frames later (its flash look-ahead), and all are at finish(). Keeps only the
+// last second of frames' histograms and a few frames' pixels.
+class FrameScorer {
+  public:
+    explicit FrameScorer(double fps);
+    void add(double seconds, const QByteArray& rgb);
+    // Every frame's score, in order.
+    const std::vector<FrameScore>& scores() const { return scores_; }
+
+  private:
+    struct Picture {
+        std::vector<std::uint8_t> hsv;  // hue (0..179), saturation, value per pixel
+        std::array<float, 48> histogram;
+    };
+    std::size_t gap_;               // frames a second apart, for the drift
+    std::size_t look_ahead_;        // frames a flash may last
+    std::deque<Picture> pictures_;  // the last gap_ + 1 frames, newest last
+    std::vector<FrameScore> scores_;
+};
+
+// How many frames apart the drift compares, and how long a flash may last, at `fps`.
+std::size_t drift_gap_frames(double fps);
+std::size_t flash_frames(double fps);
+
+}  // namespace vistrel

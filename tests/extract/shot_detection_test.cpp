@@ -1,0 +1,165 @@
+// The shot decision over sequences of frame scores made from a small model of a video: shots
+// as mixtures of pictures, so cuts, dissolves, fades, flashes and motion score as they would.
+#include "extract/shot_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace vistrel {
+namespace {
+
+constexpr double FPS = 25;
+constexpr int BLACK = -1;
+constexpr int WHITE = -2;
+
+struct ModelFrame {
+    std::map<int, double> mix;  // picture -> weight
+    double motion = 0;          // change from the frame before that no picture explains
+};
+
+double distance(const ModelFrame& a, const ModelFrame& b) {
+    std::map<int, double> all = a.mix;
+    for (const auto& [picture, weight] : b.mix) {
+        all[picture] += 0;
+    }
+    double sum = 0;
+    for (const auto& [picture, unused] : all) {
+        const double wa = a.mix.count(picture) ? a.mix.at(picture) : 0.0;
+        const double wb = b.mix.count(picture) ? b.mix.at(picture) : 0.0;
+        sum += std::abs(wa - wb);
+    }
+    return 0.5 * sum * 0.6;  // two different pictures lie 0.6 apart
+}
+
+bool is_blank(const ModelFrame& frame) {
+    const double plain = (frame.mix.count(BLACK) ? frame.mix.at(BLACK) : 0.0) +
+                         (frame.mix.count(WHITE) ? frame.mix.at(WHITE) : 0.0);
+    return plain > 0.97;
+}
+
+// A timeline of the model, written as the test reads it.
+class Timeline {
+  public:
+    Timeline& shot(int picture, double seconds, double motion = 0.004) {
+        for (int i = 0; i < frames(seconds); ++i) {
+            frames_.push_back({{{picture, 1.0}}, motion});
+        }
+        current_ = picture;
+        return *this;
+    }
+    // A dissolve (or, to or from BLACK, a fade) into `picture` over `seconds`.
+    Timeline& dissolve(int picture, double seconds) {
+        const int n = frames(seconds);
+        for (int i = 1; i <= n; ++i) {
+            const double alpha = static_cast<double>(i) / (n + 1);
+            frames_.push_back({{{current_, 1 - alpha}, {picture, alpha}}, 0.004});
+        }
+        current_ = picture;
+        return *this;
+    }
+    Timeline& flash(int frames_long) {
+        for (int i = 0; i < frames_long; ++i) {
+            frames_.push_back({{{WHITE, 1.0}}, 0});
+        }
+        return *this;
+    }
+
+    std::vector<FrameScore> scores() const {
+        std::vector<FrameScore> scores;
+        const std::size_t gap = drift_gap_frames(FPS);
+        const std::size_t ahead = flash_frames(FPS);
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            FrameScore score;
+            score.seconds = static_cast<double>(i) / FPS;
+            score.flatness = is_blank(frames_[i]) ? 0.0 : 0.3;
+            if (i > 0) {
+                score.change =
+                    std::min(1.0, distance(frames_[i], frames_[i - 1]) + frames_[i].motion);
+                score.drift = distance(frames_[i], frames_[i >= gap ? i - gap : 0]) / 1.2;
+                for (std::size_t b = 1; b <= ahead && i + b < frames_.size(); ++b) {
+                    const double back = distance(frames_[i + b], frames_[i - 1]);
+                    if (back < score.returns) {
+                        score.returns = back;
+                        score.returns_after = static_cast<int>(b);
+                    }
+                }
+            }
+            scores.push_back(score);
+        }
+        return scores;
+    }
+    int frame_count() const { return static_cast<int>(frames_.size()); }
+
+  private:
+    static int frames(double seconds) { return static_cast<int>(std::lround(seconds * FPS)); }
+    std::vector<ModelFrame> frames_;
+    int current_ = 0;
+};
+
+struct Expected {
+    int frame;  // the still's frame; gradual ones anywhere in [frame, frame + 3]
+    ShotTransition transition;
+};
+
+struct Case {
+    const char* name;
+    Timeline timeline;
+    std::vector<Expected> shots;
+};
+
+TEST(ShotDecision, FindsShotsAsAPersonMarksThem) {
+    const std::vector<Case> cases = {
+        {"a cut",
+         Timeline().shot(1, 2).shot(2, 2),
+         {{0, ShotTransition::start}, {50, ShotTransition::cut}}},
+        {"a one-second dissolve settles after its last blended frame",
+         Timeline().shot(1, 2).dissolve(2, 1).shot(2, 3),
+         {{0, ShotTransition::start}, {75, ShotTransition::gradual}}},
+        {"a short dissolve",
+         Timeline().shot(1, 2).dissolve(2, 0.6).shot(2, 3),
+         {{0, ShotTransition::start}, {65, ShotTransition::gradual}}},
+        {"a fade through black gives one start, after the fade in",
+         Timeline().shot(1, 2).dissolve(BLACK, 0.5).shot(BLACK, 0.4).dissolve(2, 0.5).shot(2, 3),
+         {{0, ShotTransition::start}, {85, ShotTransition::gradual}}},
+        {"a two-frame flash is not a shot",
+         Timeline().shot(1, 2).flash(2).shot(1, 2),
+         {{0, ShotTransition::start}}},
+        {"fast motion is not a shot",
+         Timeline().shot(1, 1).shot(1, 2, 0.12).shot(1, 1),
+         {{0, ShotTransition::start}}},
+        {"a long static shot stays one", Timeline().shot(1, 30), {{0, ShotTransition::start}}},
+        {"a shot shorter than the shortest is part of the one before",
+         Timeline().shot(1, 2).shot(2, 0.2).shot(3, 2),
+         {{0, ShotTransition::start}, {50, ShotTransition::cut}}},
+        {"a cut, then fast motion in the new shot",
+         Timeline().shot(1, 2).shot(2, 1.5, 0.12).shot(2, 1),
+         {{0, ShotTransition::start}, {50, ShotTransition::cut}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::vector<ShotStart> shots =
+            find_shots(test.timeline.scores(), FPS, shot_rules_for(SceneSensitivity::high));
+        ASSERT_EQ(shots.size(), test.shots.size());
+        for (std::size_t i = 0; i < shots.size(); ++i) {
+            const Expected& expected = test.shots[i];
+            EXPECT_EQ(shots[i].mark.transition, expected.transition) << "shot " << i;
+            const int frame = static_cast<int>(shots[i].frame);
+            if (expected.transition == ShotTransition::gradual) {
+                EXPECT_GE(frame, expected.frame) << "shot " << i;
+                EXPECT_LE(frame, expected.frame + 3) << "shot " << i;
+            } else {
+                EXPECT_EQ(frame, expected.frame) << "shot " << i;
+            }
+        }
+    }
+}
+
+TEST(ShotDecision, NoFramesNoShots) {
+    EXPECT_TRUE(find_shots({}, FPS, ShotRules{}).empty());
+}
+
+}  // namespace
+}  // namespace vistrel
