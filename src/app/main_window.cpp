@@ -220,6 +220,8 @@ void MainWindow::add_extraction_rows(QVBoxLayout* rows) {
                                      28, 8, 16);
     scene_threshold_combo = row1.labelled_combo(
         QStringLiteral("Scene sensitivity"), option_choices(Opt::scene_threshold_var), 10, 8, 16);
+    adaptive_shots_check =
+        row1.check(QStringLiteral("Find dissolves and fades, ignore flashes"), 16);
     rows->addWidget(row1.finish());
 
     Row row2(g, character_widths_);

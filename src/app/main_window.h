@@ -50,6 +50,7 @@ class MainWindow : public QWidget {
 
     QComboBox* mode_combo = nullptr;
     QComboBox* scene_threshold_combo = nullptr;
+    QCheckBox* adaptive_shots_check = nullptr;  // scene cut detector mode only
     QLabel* interval_label = nullptr;
     QLineEdit* interval_entry = nullptr;
     QLabel* interval_suffix = nullptr;

@@ -39,6 +39,7 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
 
     bind_combo(w.mode_combo, options_, Opt::extract_mode_var);
     bind_combo(w.scene_threshold_combo, options_, Opt::scene_threshold_var);
+    bind_check_box(w.adaptive_shots_check, options_, Opt::adaptive_shots_var);
     bind_line_edit(w.interval_entry, options_, Opt::interval_var);
     bind_check_box(w.pick_sharpest_check, options_, Opt::pick_sharpest_var);
     bind_combo(w.output_format_combo, options_, Opt::output_format_var);
@@ -176,6 +177,7 @@ void VistrelApp::update_mode_ui() {
     w.interval_entry->setEnabled(mode == ExtractMode::interval);
     w.pick_sharpest_check->setEnabled(mode == ExtractMode::interval);
     w.scene_threshold_combo->setEnabled(mode == ExtractMode::scene_cut);
+    w.adaptive_shots_check->setEnabled(mode == ExtractMode::scene_cut);
     w.interval_entry->setAccessibleName(w.interval_label->text());
 }
 

@@ -11,6 +11,7 @@
 #include "extract/road_runner.h"
 #include "extract/roads.h"
 #include "extract/sharpness.h"
+#include "extract/shot_road.h"
 #include "extract/video_planner.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "review/manifest.h"
@@ -85,6 +86,10 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, bool
     if (!road.timing.picks.empty()) {
         log_picks(context.events, plan, road.timing.picks);
     }
+    if (!road.timing.shots.empty()) {
+        post_log(context.events,
+                 QStringLiteral("%1: %2").arg(plan.file_name(), shots_summary(road.timing.shots)));
+    }
     finish_images(context, plan, manifest, std::move(images), result);
     post_status(context.events,
                 QStringLiteral("%1: done %2, saved %3 %4 file(s)")
@@ -107,8 +112,12 @@ void reuse_images(const EngineContext& context, const VideoPlan& plan, const QSt
     for (ImageRecord& record : records) {
         if (const auto row = written.find(QFileInfo(record.path).fileName());
             row != written.end()) {
-            record = {record.path, row->second.seconds, row->second.frame_number,
-                      row->second.asked_seconds, row->second.sharpness};
+            record = {record.path,
+                      row->second.seconds,
+                      row->second.frame_number,
+                      row->second.asked_seconds,
+                      row->second.sharpness,
+                      row->second.shot};
         }
     }
     result.end = VideoEnd::reused;

@@ -39,9 +39,10 @@ enum class Opt {
     in_var,
     out_var,
     pick_sharpest_var,
+    adaptive_shots_var,
 };
 
-inline constexpr std::size_t OPTION_COUNT = 24;
+inline constexpr std::size_t OPTION_COUNT = 25;
 
 enum class OptionKind { text, flag };
 

@@ -170,6 +170,28 @@ QStringList input_arguments(const EngineContext& context, const VideoPlan& plan,
     return input << QStringLiteral("-i") << plan.video_path;
 }
 
+ExtractionCommand side_by_side(const std::vector<ExtractionCommand>& commands) {
+    ExtractionCommand merged;
+    for (const ExtractionCommand& single : commands) {
+        if (merged.head.isEmpty()) {
+            merged.head = single.head;
+        }
+        merged.input << QStringLiteral("-threads") << QStringLiteral("1") << single.input;
+        merged.output << single.output;
+    }
+    return merged;
+}
+
+QStringList span_end_arguments(const VideoPlan& plan) {
+    if (plan.out_sec && plan.in_sec) {
+        return {QStringLiteral("-t"), number_text(*plan.out_sec - *plan.in_sec)};
+    }
+    if (plan.out_sec) {
+        return {QStringLiteral("-to"), number_text(*plan.out_sec)};
+    }
+    return {};
+}
+
 namespace {
 
 // The output's part of an extraction command that reads from `seek` (aimed `lead` earlier) and
@@ -183,11 +205,7 @@ QStringList extract_output(const VideoPlan& plan, const ImageRange& range, const
     // Interval images end by count instead: FFmpeg's duration limit drops a last slot that
     // starts before Out.
     if (!interval_mode) {
-        if (plan.out_sec && plan.in_sec) {
-            args << QStringLiteral("-t") << number_text(*plan.out_sec - *plan.in_sec);
-        } else if (plan.out_sec) {
-            args << QStringLiteral("-to") << number_text(*plan.out_sec);
-        }
+        args << span_end_arguments(plan);
     }
     auto [fps_mode, filter] = mode_filter(plan, seek - lead, lead, first_image);
     args << fps_mode;
@@ -206,8 +224,8 @@ QStringList extract_output(const VideoPlan& plan, const ImageRange& range, const
         args << QStringLiteral("-frames:v") << QString::number(std::max(0LL, *frames));
     }
     args << image_format_arguments(plan);
-    args << QStringList{"-threads", "0", "-start_number"} << QString::number(first_image + 1)
-         << temp_image_pattern(plan);
+    args << QStringList{"-threads", "0", "-start_number"}
+         << QString::number(slot.number.value_or(first_image + 1)) << temp_image_pattern(plan);
     return args;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "extract/engine_context.h"
 #include "extract/video_plan.h"
@@ -26,6 +27,8 @@ struct ImageRange {
 struct RunSlot {
     int input_index = 0;
     bool show_frames = false;
+    // The temporary number of its first image, when not its place among the plan's images.
+    std::optional<long long> number = {};
 };
 
 // A command in its three parts, so that commands can be put side by side in one run.
@@ -59,6 +62,13 @@ QStringList input_arguments(const EngineContext& context, const VideoPlan& plan,
                             std::optional<double> seek, std::optional<double> seconds);
 QStringList image_format_arguments(const VideoPlan& plan);
 QString temp_image_pattern(const VideoPlan& plan);
+
+// Single-input commands side by side in one run: the first's head, each input after the last
+// (decoded by one thread each: a decoder that reads a handful of frames costs more to start a
+// thread per core for than it saves), each output after the last.
+ExtractionCommand side_by_side(const std::vector<ExtractionCommand>& commands);
+// Out, as a run outside interval mode ends: "-t" from In, or "-to" without In; none without Out.
+QStringList span_end_arguments(const VideoPlan& plan);
 
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
                                                bool use_gpu, const ImageRange& range = {},

@@ -330,6 +330,9 @@ class Finalizer {
             record.asked_seconds = pick.asked_seconds;
             record.sharpness = pick.sharpness;
         }
+        if (n <= static_cast<int>(timing_.shots.size())) {
+            record.shot = timing_.shots[static_cast<std::size_t>(n - 1)];
+        }
         return record;
     }
 

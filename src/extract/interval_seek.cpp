@@ -50,7 +50,7 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
     const double fps = plan.fps.value_or(1.0);
     const double interval = plan.interval;
     const double start = plan.start;
-    ExtractionCommand merged;
+    std::vector<ExtractionCommand> singles;
     for (long long k = first; k < first + count; ++k) {
         // Each image's own single-image command side by side with the others': its input (the
         // seek, the reading limit, the video) and its output (filter, encoder, file).
@@ -68,17 +68,10 @@ ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const 
         one.input_seconds =
             time - one.seek_point.value_or(interval_seek_point(time, fps, SEEK_MARGIN_FRAMES)) +
             (SEEK_MARGIN_FRAMES + 0.5) / fps;
-        const ExtractionCommand single = build_ffmpeg_extract_command(
-            context, plan, use_gpu, one, {static_cast<int>(k - first), true});
-        if (k == first) {
-            merged.head = single.head;
-        }
-        // One decoder per image, each decoding a handful of frames: a thread per core for
-        // each of them costs more to start than it saves (a third of the run's time here).
-        merged.input << QStringLiteral("-threads") << QStringLiteral("1") << single.input;
-        merged.output << single.output;
+        singles.push_back(build_ffmpeg_extract_command(context, plan, use_gpu, one,
+                                                       {static_cast<int>(k - first), true}));
     }
-    return merged;
+    return side_by_side(singles);
 }
 
 namespace {

@@ -6,10 +6,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <atomic>
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "extract/ffmpeg_output.h"
 #include "extract/final_images.h"
 #include "extract/sharpness.h"
+#include "extract/timed_frames.h"
 #include "extract/video_plan.h"
 
 namespace vistrel {
@@ -106,57 +105,20 @@ class CandidateReader {
                     const RawFrameLayout& layout, QFile& chosen_frames)
         : plan_(plan),
           windows_(windows),
-          layout_(layout),
+          frames_(layout.frame_bytes,
+                  [this](std::size_t input, double time, QByteArray pixels) {
+                      take(input, time, std::move(pixels));
+                  }),
           picker_(plan, windows, layout, chosen_frames),
           scoring_(4, [this](CandidateFrame& frame) { picker_.take(frame); }) {}
 
     void begin_run(std::size_t first_window, const std::vector<double>& input_starts) {
         first_window_ = first_window;
         input_starts_ = input_starts;
-        times_.assign(input_starts.size(), ShowinfoTimes());
-        timed_.clear();
-        frames_.clear();
-        filling_.clear();
+        frames_.begin_run(input_starts.size());
     }
-
-    // Output comes in pieces that do not follow the frames; each frame gathers in a buffer of
-    // its own, which then moves on whole.
-    void read_output(const QByteArray& bytes) {
-        qsizetype used = 0;
-        while (used < bytes.size()) {
-            if (filling_.isEmpty()) {
-                filling_.reserve(layout_.frame_bytes);
-            }
-            const qsizetype piece =
-                std::min(bytes.size() - used, layout_.frame_bytes - filling_.size());
-            filling_.append(bytes.constData() + used, piece);
-            used += piece;
-            if (filling_.size() == layout_.frame_bytes) {
-                frames_.push_back(std::move(filling_));
-                filling_ = QByteArray();
-                hand_over();
-            }
-        }
-    }
-
-    void read_error_line(const QString& line) {
-        static const QRegularExpression SHOWINFO_INSTANCE(QStringLiteral("^\\[showinfo@w(\\d+) @"));
-        const auto instance = SHOWINFO_INSTANCE.match(line);
-        if (!instance.hasMatch()) {
-            return;
-        }
-        const auto input = static_cast<std::size_t>(instance.captured(1).toULongLong());
-        if (input >= times_.size()) {
-            return;
-        }
-        ShowinfoTimes& times = times_[input];
-        const std::size_t before = times.times().size();
-        times.read(line);
-        if (times.times().size() > before) {
-            timed_.push_back({input, times.times().back()});
-            hand_over();
-        }
-    }
+    void read_output(const QByteArray& bytes) { frames_.read_output(bytes); }
+    void read_error_line(const QString& line) { frames_.read_error_line(line); }
 
     // After a run has ended: its frames scored, and every window before `end` settled.
     void finish_run(std::size_t end) {
@@ -168,19 +130,13 @@ class CandidateReader {
     const std::vector<ImagePick>& picks() const { return picker_.picks(); }
 
   private:
-    // Pairs frames with their times, in order, as both come.
-    void hand_over() {
-        while (!frames_.empty() && !timed_.empty()) {
-            const auto [input, time] = timed_.front();
-            timed_.pop_front();
-            QByteArray pixels = std::move(frames_.front());
-            frames_.pop_front();
-            const double seconds = input_starts_[input] + time;
-            const auto number =
-                static_cast<long long>(std::nearbyint(seconds * *plan_.fps));  // halves to even
-            if (const std::optional<std::size_t> window = window_of(number, input)) {
-                scoring_.push({*window, number, std::move(pixels)});
-            }
+    // A frame with its time: to the scoring thread with its window, if it lies in one.
+    void take(std::size_t input, double time, QByteArray pixels) {
+        const double seconds = input_starts_[input] + time;
+        const auto number =
+            static_cast<long long>(std::nearbyint(seconds * *plan_.fps));  // halves to even
+        if (const std::optional<std::size_t> window = window_of(number, input)) {
+            scoring_.push({*window, number, std::move(pixels)});
         }
     }
 
@@ -204,13 +160,9 @@ class CandidateReader {
 
     const VideoPlan& plan_;
     const std::vector<PickWindow>& windows_;
-    RawFrameLayout layout_;
     std::size_t first_window_ = 0;
     std::vector<double> input_starts_;
-    std::vector<ShowinfoTimes> times_;
-    std::deque<std::pair<std::size_t, double>> timed_;
-    std::deque<QByteArray> frames_;  // read, their times yet to come
-    QByteArray filling_;
+    TimedFrames frames_;
     WindowPicker picker_;
     // After the picker, which its thread uses. At most four frames wait.
     BoundedWorkQueue<CandidateFrame> scoring_;

@@ -67,15 +67,20 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
 
 }  // namespace
 
-void RoadProgress::image(double fraction, long long image) const {
+void RoadProgress::image(double fraction, long long image, std::optional<long long> count) const {
     post_progress(events_, plan_.slice.percent(fraction),
                   QStringLiteral("%1: image %2 of %3")
                       .arg(plan_.file_name(), QString::number(image),
-                           QString::number(plan_.image_count.value_or(image))));
+                           QString::number(count.value_or(plan_.image_count.value_or(image)))));
 }
 
-void RoadProgress::clock(const QString& line) const {
+void RoadProgress::clock(const QString& line, double from, double to) const {
     if (auto progress = read_progress_line(line, plan_.file_name(), plan_.span(), plan_.slice)) {
+        if (from != 0 || to != 1) {
+            const double done =
+                read_progress_line(line, plan_.file_name(), plan_.span(), {})->percent / 100.0;
+            progress->percent = plan_.slice.percent(from + (to - from) * done);
+        }
         events_.post(std::move(*progress));
     }
 }

@@ -32,11 +32,12 @@ struct RoadRun {
 class RoadProgress {
   public:
     RoadProgress(EngineEvents& events, const VideoPlan& plan) : events_(events), plan_(plan) {}
-    // `fraction` of the video done, working on image `image` of the plan's images:
-    // "{file name}: image {image} of {count}".
-    void image(double fraction, long long image) const;
-    // The bar and status from one of FFmpeg's progress lines, over the plan's span.
-    void clock(const QString& line) const;
+    // `fraction` of the video done, working on image `image` of `count` (the plan's images
+    // when not given): "{file name}: image {image} of {count}".
+    void image(double fraction, long long image, std::optional<long long> count = {}) const;
+    // The bar and status from one of FFmpeg's progress lines over the plan's span, the span
+    // filling the share of the video's bar from `from` to `to`.
+    void clock(const QString& line, double from = 0, double to = 1) const;
 
   private:
     EngineEvents& events_;

@@ -5,6 +5,7 @@
 #include "extract/interval_seek.h"
 #include "extract/plain_road.h"
 #include "extract/sharpest_road.h"
+#include "extract/shot_road.h"
 
 namespace vistrel {
 
@@ -17,7 +18,8 @@ RoadFactory road_for(const EngineContext& context, const VideoPlan& plan) {
                     return plain_road(plan, build_ffmpeg_extract_command(context, plan, use_gpu));
                 },
                 [&](const SeekingRoad&) { return seeking_road(context, plan, use_gpu, progress); },
-                [&](const PickingRoad&) { return picking_road(context, plan, use_gpu, progress); }},
+                [&](const PickingRoad&) { return picking_road(context, plan, use_gpu, progress); },
+                [&](const ShotRoad&) { return shot_road(context, plan, use_gpu, progress); }},
             plan.road);
     };
 }

@@ -17,15 +17,18 @@
 namespace vistrel {
 
 // Every video is analysed at this size, so that any size scores alike.
-inline constexpr int ANALYSIS_WIDTH = 96;
-inline constexpr int ANALYSIS_HEIGHT = 54;
-inline constexpr int ANALYSIS_FRAME_BYTES = ANALYSIS_WIDTH * ANALYSIS_HEIGHT * 3;  // rgb24
+inline constexpr int SHOT_ANALYSIS_WIDTH = 96;
+inline constexpr int SHOT_ANALYSIS_HEIGHT = 54;
+inline constexpr int SHOT_ANALYSIS_BYTES = SHOT_ANALYSIS_WIDTH * SHOT_ANALYSIS_HEIGHT * 3;  // rgb24
 
 // One analysed frame's scores, all from 0 (alike) to 1.
-struct FrameScore {
+struct ShotScore {
     double seconds = 0;  // the frame's time, as FFmpeg gave it
     // How far its content (hue, saturation, brightness per pixel) lies from the frame before.
     double change = 0;
+    // The same, once the frame before is moved by the camera's motion between them (the shift
+    // that best lines up their rows and columns): small for a pan, as large for a dissolve.
+    double still_change = 0;
     // How far its colours (hue, saturation and brightness histograms) lie from the frame
     // `gap` frames before (the video's first frame for the first ones).
     double drift = 0;
@@ -35,7 +38,7 @@ struct FrameScore {
     int returns_after = 0;
     double flatness = 0;  // the spread of its brightness: near 0 for a black or white frame
 
-    bool operator==(const FrameScore&) const = default;
+    bool operator==(const ShotScore&) const = default;
 };
 
 // How sensitive the decision is; each of the four sensitivities has its own.
@@ -62,28 +65,30 @@ struct ShotStart {
 // The shot starts among `scores` (in frame order, at `fps` frames a second): the first frame,
 // then each cut and each gradual transition's settled frame, at least the rules' shortest shot
 // apart.
-std::vector<ShotStart> find_shots(const std::vector<FrameScore>& scores, double fps,
+std::vector<ShotStart> find_shots(const std::vector<ShotScore>& scores, double fps,
                                   const ShotRules& rules);
 
-// Scores frames of ANALYSIS_WIDTH x ANALYSIS_HEIGHT rgb24 as they come; a frame's score is
-// complete a few frames later (its flash look-ahead), and all are at finish(). Keeps only the
+// Scores frames of SHOT_ANALYSIS_WIDTH x SHOT_ANALYSIS_HEIGHT rgb24 as they come; a frame's score
+// is complete a few frames later (its flash look-ahead), and all are at finish(). Keeps only the
 // last second of frames' histograms and a few frames' pixels.
 class FrameScorer {
   public:
     explicit FrameScorer(double fps);
     void add(double seconds, const QByteArray& rgb);
     // Every frame's score, in order.
-    const std::vector<FrameScore>& scores() const { return scores_; }
+    const std::vector<ShotScore>& scores() const { return scores_; }
 
   private:
     struct Picture {
         std::vector<std::uint8_t> hsv;  // hue (0..179), saturation, value per pixel
         std::array<float, 48> histogram;
+        std::vector<float> columns;  // mean value of each column
+        std::vector<float> rows;     // and of each row
     };
     std::size_t gap_;               // frames a second apart, for the drift
     std::size_t look_ahead_;        // frames a flash may last
     std::deque<Picture> pictures_;  // the last gap_ + 1 frames, newest last
-    std::vector<FrameScore> scores_;
+    std::vector<ShotScore> scores_;
 };
 
 // How many frames apart the drift compares, and how long a flash may last, at `fps`.

@@ -13,6 +13,7 @@
 
 #include "core/choices.h"
 #include "extract/final_images.h"
+#include "extract/shot_detection.h"
 #include "extract/source_corrections.h"
 #include "extract/video_output.h"
 
@@ -49,8 +50,10 @@ struct PlanChoices {
     bool overwrite = true;      // FFmpeg replaces images of the same temporary name
     bool timecode_names = true;
     bool frame_number_names = false;
-    bool use_gpu = false;        // a GPU decode is tried first
-    bool pick_sharpest = false;  // asked for; whether it happens is the plan's road
+    bool use_gpu = false;         // a GPU decode is tried first
+    bool pick_sharpest = false;   // asked for; whether it happens is the plan's road
+    bool adaptive_shots = false;  // likewise: shots found by analysis, in scene mode
+    SceneSensitivity scene_sensitivity = SceneSensitivity::high;
     OutputPlace output_place = {};
     ContactSheetChoices contact_sheet = {};
     ReviewVideoChoices review_video = {};
@@ -78,7 +81,8 @@ struct SourcePicture {
 // The roads a video's images take. Every mode can take the plain road: one FFmpeg run over the
 // span. Interval images of a video with close keyframes take the seeking road (a seek per
 // image). Interval images picked as the sharpest near each time take the picking road, which
-// decodes the whole span once or reads each window by a seek.
+// decodes the whole span once or reads each window by a seek. Shots in scene mode may be found
+// by analysis instead of FFmpeg's scene score.
 struct PlainRoad {
     bool operator==(const PlainRoad&) const = default;
 };
@@ -91,7 +95,14 @@ struct PickingRoad {
 
     bool operator==(const PickingRoad&) const = default;
 };
-using Road = std::variant<PlainRoad, SeekingRoad, PickingRoad>;
+// Shots found by analysis: the span decoded once at a small size and scored, then each shot's
+// first settled frame read by a seek of its own.
+struct ShotRoad {
+    ShotRules rules;
+
+    bool operator==(const ShotRoad&) const = default;
+};
+using Road = std::variant<PlainRoad, SeekingRoad, PickingRoad, ShotRoad>;
 
 struct VideoPlan : PlanChoices {
     QString video_path;

@@ -13,7 +13,9 @@ namespace vistrel {
 PlanChoices read_plan_choices(const OptionStore& options) {
     PlanChoices choices;
     choices.mode = extract_mode(options);
-    choices.scene_threshold = scene_threshold(scene_sensitivity(options));
+    choices.scene_sensitivity = scene_sensitivity(options);
+    choices.scene_threshold = scene_threshold(choices.scene_sensitivity);
+    choices.adaptive_shots = options.flag(Opt::adaptive_shots_var);
     choices.format = image_format(options);
     if (choices.format == ImageFormat::other) {
         choices.other_format = image_extension(options);
@@ -30,8 +32,10 @@ PlanChoices read_plan_choices(const OptionStore& options) {
 }
 
 std::optional<double> keyframe_sample_for(const PlanChoices& choices, const StartNumbers& numbers) {
-    // Only the modes that collect every frame's time never seek unless they start at In.
-    if (collects_frame_times(choices.mode) && !numbers.in_sec) {
+    // Only the modes that collect every frame's time never seek unless they start at In; shots
+    // found by analysis are read by seeking.
+    const bool analysed = choices.mode == ExtractMode::scene_cut && choices.adaptive_shots;
+    if (collects_frame_times(choices.mode) && !numbers.in_sec && !analysed) {
         return std::nullopt;
     }
     return keyframe_sample_seconds(numbers.interval.value_or(1.0));
@@ -52,6 +56,15 @@ SourcePicture source_picture(const VideoMetadata& metadata) {
 
 // The road of `plan` (everything else decided), with its reasons added to the plan's notes.
 Road choose_road(VideoPlan& plan, const KeyframeSample& keyframes) {
+    if (plan.mode == ExtractMode::scene_cut && plan.adaptive_shots) {
+        if (!plan.fps || !(*plan.fps > 0)) {
+            plan.notes << QStringLiteral(
+                "cannot find dissolves and fades, its frame rate is unknown: keeping the frames "
+                "FFmpeg's scene score passes");
+            return PlainRoad{};
+        }
+        return ShotRoad{shot_rules_for(plan.scene_sensitivity)};
+    }
     if (plan.mode != ExtractMode::interval) {
         return PlainRoad{};
     }

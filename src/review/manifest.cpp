@@ -60,6 +60,29 @@ std::vector<QStringList> csv_records(const QByteArray& text) {
     return records;
 }
 
+QByteArray transition_text(ShotTransition transition) {
+    switch (transition) {
+        case ShotTransition::cut:
+            return "cut";
+        case ShotTransition::gradual:
+            return "gradual";
+        case ShotTransition::start:
+            break;
+    }
+    return "start";
+}
+
+std::optional<ShotMark> read_shot(const QString& transition, const QString& score) {
+    const auto value = parse_plain_number(score);
+    for (const ShotTransition kind :
+         {ShotTransition::start, ShotTransition::cut, ShotTransition::gradual}) {
+        if (value && transition.toUtf8() == transition_text(kind)) {
+            return ShotMark{kind, *value};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QByteArray manifest_text(const std::vector<ImageRecord>& images) {
@@ -87,8 +110,13 @@ QByteArray manifest_text(const std::vector<ImageRecord>& images) {
     const bool picked = std::any_of(images.begin(), images.end(), [](const ImageRecord& image) {
         return image.asked_seconds.has_value();
     });
+    // Shots found by analysis say how each began and how far the picture changed.
+    const bool analysed = std::any_of(images.begin(), images.end(), [](const ImageRecord& image) {
+        return image.shot.has_value();
+    });
     QByteArray text = "file_name,seconds,timecode,frame_number";
-    text += picked ? ",asked_seconds,sharpness\r\n" : "\r\n";
+    text += picked ? ",asked_seconds,sharpness" : "";
+    text += analysed ? ",transition,shot_score\r\n" : "\r\n";
     for (const ImageRecord& image : images) {
         text += field(QFileInfo(image.path).fileName()) + ',' + seconds_text(image.seconds) + ',' +
                 seconds_to_hhmmss(image.seconds).toUtf8() + ',' +
@@ -98,6 +126,11 @@ QByteArray manifest_text(const std::vector<ImageRecord>& images) {
                     (image.asked_seconds ? seconds_text(*image.asked_seconds) : QByteArray()) +
                     ',' +
                     (image.sharpness ? QByteArray::number(*image.sharpness, 'f', 1) : QByteArray());
+        }
+        if (analysed) {
+            text += ',' + (image.shot ? transition_text(image.shot->transition) : QByteArray()) +
+                    ',' +
+                    (image.shot ? QByteArray::number(image.shot->score, 'f', 3) : QByteArray());
         }
         text += "\r\n";
     }
@@ -116,6 +149,8 @@ std::map<QString, ImageRecord> read_manifest_text(const QByteArray& text) {
     const qsizetype frame = header.indexOf(QStringLiteral("frame_number"));
     const qsizetype asked = header.indexOf(QStringLiteral("asked_seconds"));
     const qsizetype sharpness = header.indexOf(QStringLiteral("sharpness"));
+    const qsizetype transition = header.indexOf(QStringLiteral("transition"));
+    const qsizetype shot_score = header.indexOf(QStringLiteral("shot_score"));
     if (name < 0 || seconds < 0 || frame < 0) {
         return records;
     }
@@ -129,8 +164,14 @@ std::map<QString, ImageRecord> read_manifest_text(const QByteArray& text) {
         if (row->value(name).isEmpty() || !time || !frame_read) {
             continue;
         }
-        records[row->value(name)] = {row->value(name), *time, frame_number, number(*row, asked),
-                                     number(*row, sharpness)};
+        records[row->value(name)] = {row->value(name),
+                                     *time,
+                                     frame_number,
+                                     number(*row, asked),
+                                     number(*row, sharpness),
+                                     transition >= 0 && shot_score >= 0
+                                         ? read_shot(row->value(transition), row->value(shot_score))
+                                         : std::nullopt};
     }
     return records;
 }

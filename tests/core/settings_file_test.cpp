@@ -39,7 +39,8 @@ const char* const DEFAULT_SETTINGS_TEXT = R"({
   "review_video_crop_mode": "center",
   "in_time": "",
   "out_time": "",
-  "pick_sharpest": false
+  "pick_sharpest": false,
+  "adaptive_shots": false
 })";
 
 QByteArray read_all(const QString& path) {

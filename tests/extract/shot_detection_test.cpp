@@ -50,12 +50,13 @@ class Timeline {
         current_ = picture;
         return *this;
     }
-    // A dissolve (or, to or from BLACK, a fade) into `picture` over `seconds`.
-    Timeline& dissolve(int picture, double seconds) {
+    // A dissolve (or, to or from BLACK, a fade) into `picture` over `seconds`; with motion, a
+    // pan whose view moves on to other colours.
+    Timeline& dissolve(int picture, double seconds, double motion = 0.004) {
         const int n = frames(seconds);
         for (int i = 1; i <= n; ++i) {
             const double alpha = static_cast<double>(i) / (n + 1);
-            frames_.push_back({{{current_, 1 - alpha}, {picture, alpha}}, 0.004});
+            frames_.push_back({{{current_, 1 - alpha}, {picture, alpha}}, motion});
         }
         current_ = picture;
         return *this;
@@ -67,17 +68,19 @@ class Timeline {
         return *this;
     }
 
-    std::vector<FrameScore> scores() const {
-        std::vector<FrameScore> scores;
+    std::vector<ShotScore> scores() const {
+        std::vector<ShotScore> scores;
         const std::size_t gap = drift_gap_frames(FPS);
         const std::size_t ahead = flash_frames(FPS);
         for (std::size_t i = 0; i < frames_.size(); ++i) {
-            FrameScore score;
+            ShotScore score;
             score.seconds = static_cast<double>(i) / FPS;
             score.flatness = is_blank(frames_[i]) ? 0.0 : 0.3;
             if (i > 0) {
                 score.change =
                     std::min(1.0, distance(frames_[i], frames_[i - 1]) + frames_[i].motion);
+                // Lining the frames up undoes the motion, not the change of picture.
+                score.still_change = std::min(score.change, distance(frames_[i], frames_[i - 1]));
                 score.drift = distance(frames_[i], frames_[i >= gap ? i - gap : 0]) / 1.2;
                 for (std::size_t b = 1; b <= ahead && i + b < frames_.size(); ++b) {
                     const double back = distance(frames_[i + b], frames_[i - 1]);
@@ -129,6 +132,9 @@ TEST(ShotDecision, FindsShotsAsAPersonMarksThem) {
          {{0, ShotTransition::start}}},
         {"fast motion is not a shot",
          Timeline().shot(1, 1).shot(1, 2, 0.12).shot(1, 1),
+         {{0, ShotTransition::start}}},
+        {"a fast pan onto other colours is not a shot",
+         Timeline().shot(1, 2).dissolve(4, 1.4, 0.12).shot(4, 2),
          {{0, ShotTransition::start}}},
         {"a long static shot stays one", Timeline().shot(1, 30), {{0, ShotTransition::start}}},
         {"a shot shorter than the shortest is part of the one before",

@@ -1,0 +1,35 @@
+// The shot road of scene mode: one analysis run decodes the span once and hands Vistrel every
+// frame at the analysis size, which it scores; the shots are decided over the scores; then each
+// shot's still is written at full size with every correction, read by a seek of its own, as the
+// seeking road writes an asked time.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "extract/engine_context.h"
+#include "extract/extract_command.h"
+#include "extract/road_runner.h"
+
+namespace vistrel {
+
+// The share of the video's bar the analysis takes; writing the stills is the rest.
+inline constexpr double SHOT_ANALYSIS_SHARE = 0.85;
+
+// The run that hands over every frame of the span at the analysis size (rgb24), each with a
+// "showinfo@w0" line for its time.
+ExtractionCommand analysis_command(const EngineContext& context, const VideoPlan& plan,
+                                   bool use_gpu);
+// One run of stills: the frames at `times` (seconds from the start of the source), each from a
+// seek of its own, numbered from `first_number`.
+ExtractionCommand frames_command(const EngineContext& context, const VideoPlan& plan,
+                                 const std::vector<double>& times, long long first_number,
+                                 bool use_gpu);
+
+std::unique_ptr<RoadSteps> shot_road(const EngineContext& context, const VideoPlan& plan,
+                                     bool use_gpu, const RoadProgress& progress);
+
+// For the log: "14 shots: 3 after a dissolve or fade".
+QString shots_summary(const std::vector<ShotMark>& shots);
+
+}  // namespace vistrel
