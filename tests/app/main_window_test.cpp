@@ -180,12 +180,19 @@ TEST_F(MainWindowTest, ModeRuleRelabelsRowTwoAndKeepsTheTypedInterval) {
     EXPECT_FALSE(w.interval_entry->isEnabled());
     EXPECT_FALSE(w.pick_sharpest_check->isEnabled());
     EXPECT_TRUE(w.scene_threshold_combo->isEnabled());
+    // Finding shots by analysis belongs to this mode alone, and reaches the settings.
+    EXPECT_TRUE(w.adaptive_shots_check->isEnabled());
+    EXPECT_EQ(w.adaptive_shots_check->text(), "Find dissolves and fades, ignore flashes");
+    EXPECT_FALSE(w.adaptive_shots_check->isChecked());
+    w.adaptive_shots_check->click();
+    EXPECT_TRUE(app->options().flag(Opt::adaptive_shots_var));
 
     pick(w.mode_combo, "every frame no duplicates");
     EXPECT_EQ(w.interval_label->text(), "Every frame no duplicates mode");
     EXPECT_EQ(w.interval_suffix->text(), "ignores the interval value");
     EXPECT_FALSE(w.interval_entry->isEnabled());
     EXPECT_FALSE(w.scene_threshold_combo->isEnabled());
+    EXPECT_FALSE(w.adaptive_shots_check->isEnabled());
 
     pick(w.mode_combo, "interval");
     EXPECT_EQ(w.interval_label->text(), "Extract one image every");
