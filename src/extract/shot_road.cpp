@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/errors.h"
 #include "extract/interval_math.h"
 #include "extract/interval_seek.h"
 #include "extract/shot_detection.h"
@@ -151,10 +150,8 @@ class ShotSteps final : public RoadSteps {
     void decide() {
         analysed_ = true;
         const auto& rules = std::get<ShotRoad>(plan_.road).rules;
+        // No frame (In past the end): no shot, as the scene score finds none there either.
         shots_ = find_shots(scorer_.scores(), *plan_.fps, rules);
-        if (shots_.empty()) {
-            throw PipelineError(QStringLiteral("FFmpeg gave no frame to analyse"));
-        }
     }
 
     const EngineContext& context_;

@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, TitleBarCloseWritesTheDefaultFileQuitWritesNothing) {
     const QByteArray written = read_settings().replace("\r\n", "\n");
     EXPECT_TRUE(written.startsWith("{\n  \"extract_mode\": \"interval\",\n")) << written.data();
     EXPECT_TRUE(written.contains("\n  \"interval\": \"5\",\n"));
-    EXPECT_TRUE(written.endsWith("\n  \"pick_sharpest\": false\n}"));
+    EXPECT_TRUE(written.endsWith("\n  \"pick_sharpest\": false,\n  \"adaptive_shots\": false\n}"));
 
     MainWindow& again = start();
     QTest::keyClicks(again.in_entry, "00:00:01.5");

@@ -21,7 +21,7 @@
 namespace vistrel {
 namespace {
 
-// The fixture at 25 fps, 407 frames: what a person marks.
+// The fixture at 25 fps, 410 frames: what a person marks.
 struct Transition {
     long long first;  // its first frame (a cut's is the new shot's first frame)
     long long last;   // its last blended frame; a cut's is its first
@@ -29,11 +29,11 @@ struct Transition {
 };
 const std::vector<Transition> FIXTURE_SHOTS = {
     {50, 50, ShotTransition::cut},        // test source to bars
-    {100, 124, ShotTransition::gradual},  // a one-second dissolve to the Mandelbrot set
-    {162, 175, ShotTransition::gradual},  // a fade through black to gradients
-    {222, 236, ShotTransition::gradual},  // a wipe to a test card (a flash at 259 and 260)
-    {297, 297, ShotTransition::cut},      // to a fast pan over a wide test picture
-    {357, 357, ShotTransition::cut},      // to cellular automata
+    {100, 124, ShotTransition::gradual},  // a one-second dissolve to a pattern
+    {162, 177, ShotTransition::gradual},  // a fade through black to another
+    {225, 239, ShotTransition::gradual},  // a wipe to a test card (a flash at 262 and 263)
+    {300, 300, ShotTransition::cut},      // to a fast pan over a wide test picture
+    {360, 360, ShotTransition::cut},      // to a third pattern
 };
 
 class Shots : public testing::EngineFixture {
@@ -45,36 +45,48 @@ class Shots : public testing::EngineFixture {
         options.set_flag(Opt::adaptive_shots_var, true);
     }
 
+    // Built only from the filters every FFmpeg of the tests has: the dissolve is an alpha fade
+    // laid over the next shot, the wipe an alpha edge that moves.
     QString fixture(int keyframe_frames = 25) {
         const QString path = dir.filePath("shots.mp4");
         const QString size = QStringLiteral("s=320x180:r=25");
-        const auto source = [&](const QString& filter) {
-            return QStringList{"-f", "lavfi", "-i", filter};
-        };
         QStringList arguments;
-        arguments << source(QStringLiteral("testsrc2=%1:d=2").arg(size))
-                  << source(QStringLiteral("smptehdbars=%1:d=3").arg(size))
-                  << source(QStringLiteral("mandelbrot=%1,trim=duration=3").arg(size))
-                  << source(QStringLiteral("gradients=%1:d=3:speed=0.02").arg(size))
-                  << source(QStringLiteral("testsrc=%1:d=3,"
-                                           "eq=brightness=0.7:enable='between(n,37,38)'")
-                                .arg(size))
-                  << source(
-                         "testsrc2=s=1600x180:r=25:d=2.4,"
-                         "crop=320:180:x='min(t*900\\,1280)':y=0")
-                  << source(QStringLiteral("cellauto=%1:rule=110,trim=duration=2").arg(size));
-        QString graph;
-        for (const char input : QByteArrayLiteral("abcdefg")) {
-            graph += QStringLiteral("[%1]format=yuv420p,settb=1/25[%2];")
-                         .arg(input - 'a')
-                         .arg(QLatin1Char(input));
+        for (const QString& source :
+             {QStringLiteral("testsrc2=%1:d=2").arg(size),
+              QStringLiteral("smptebars=%1:d=3").arg(size),
+              QStringLiteral("nullsrc=%1:d=2.8,geq=r='128+100*sin(X/15+T*2)':"
+                             "g='128+90*sin(Y/11)':b='200-X/2'")
+                  .arg(size),
+              QStringLiteral("nullsrc=%1:d=2.8,geq=r='60+X/3':g='40+Y':"
+                             "b='140+100*sin((X+Y)/25-T)'")
+                  .arg(size),
+              QStringLiteral("testsrc=%1:d=3,drawbox=x=0:y=0:w=iw:h=ih:color=white@0.7:"
+                             "t=fill:enable='between(n,37,38)'")
+                  .arg(size),
+              QStringLiteral("testsrc2=s=1600x180:r=25:d=2.4,"
+                             "crop=320:180:x='min(t*900,1280)':y=0"),
+              QStringLiteral("nullsrc=%1:d=2,geq=r='128+120*sin(X*Y/900)':g='90':"
+                             "b='128+120*cos(X/9)'")
+                  .arg(size)}) {
+            arguments << QStringList{"-f", "lavfi", "-i", source};
         }
-        graph += QStringLiteral(
-            "[a][b]concat=n=2:v=1:a=0,settb=1/25[ab];"
-            "[ab][c]xfade=transition=fade:duration=1:offset=4[abc];"
-            "[abc][d]xfade=transition=fadeblack:duration=0.6:offset=6.48[abcd];"
-            "[abcd][e]xfade=transition=wipeleft:duration=0.6:offset=8.88[abcde];"
-            "[abcde][f][g]concat=n=3:v=1:a=0[out]");
+        const QString even = QStringLiteral("format=yuv420p,setsar=1,settb=1/25");
+        const QString graph =
+            QStringLiteral(
+                "[0]%1[a];"
+                "[1]split[b1][b2];[b1]trim=0:2,%1[b];"
+                "[b2]trim=2:3,setpts=PTS-STARTPTS,format=yuva420p,fade=t=out:d=1:alpha=1[bf];"
+                "[2]split[c1][c2];[c1]trim=0:1,%1[c1t];[c1t][bf]overlay,%1[x1];"
+                "[c2]trim=1:2.8,setpts=PTS-STARTPTS,fade=t=out:st=1.5:d=0.3,%1[c];"
+                "[3]split[d1][d2];[d1]trim=0:2.2,fade=t=in:d=0.3,%1[d];"
+                "[d2]trim=2.2:2.8,setpts=PTS-STARTPTS,%1[d2t];"
+                "[4]split[e1][e2];[e1]trim=0:0.6,setpts=PTS-STARTPTS,format=yuva420p,"
+                "geq=lum='lum(X,Y)':cb='cb(X,Y)':cr='cr(X,Y)':"
+                "a='if(gte(X,W*(1-(T+0.04)/0.6)),255,0)'[e1t];[d2t][e1t]overlay,%1[x2];"
+                "[e2]trim=0.6:3,setpts=PTS-STARTPTS,%1[e];"
+                "[5]%1[f];[6]%1[g];"
+                "[a][b][x1][c][d][x2][e][f][g]concat=n=9:v=1:a=0[out]")
+                .arg(even);
         arguments << QStringList{"-filter_complex",
                                  graph,
                                  "-map",
@@ -89,9 +101,10 @@ class Shots : public testing::EngineFixture {
         return path;
     }
 
-    VideoResult run(const QString& video, bool manifest = true) {
+    VideoResult run(const QString& video, bool manifest = true,
+                    StartNumbers numbers = {{}, 92, {}, {}}) {
         BatchOutputNames names;
-        return run_one_video(context, options, video, {{}, 92, {}, {}}, {1, 1}, manifest, names);
+        return run_one_video(context, options, video, numbers, {1, 1}, manifest, names);
     }
 };
 
@@ -142,6 +155,22 @@ TEST_F(Shots, EveryTransitionOfTheFixtureGivesOneSettledStill) {
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), first_manifest);
+    file.close();
+
+    // From In to Out: In's frame starts, the shots after it keep their frames.
+    options.set_flag(Opt::bypass_existing_var, false);
+    QDir(result.output.output_dir).removeRecursively();
+    const VideoResult range = run(dir.filePath("shots.mp4"), false, {{}, 92, 3.0, 12.5});
+    std::vector<long long> frames;
+    for (const ImageRecord& record : range.records) {
+        frames.push_back(record.frame_number);
+    }
+    const std::vector<long long> whole = {result.records[2].frame_number,
+                                          result.records[3].frame_number,
+                                          result.records[4].frame_number, 300};
+    ASSERT_EQ(frames.size(), 5U);
+    EXPECT_EQ(frames[0], 75);
+    EXPECT_EQ(std::vector<long long>(frames.begin() + 1, frames.end()), whole);
 }
 
 TEST_F(Shots, GpuFailureRetriesOnTheCpuAndCancelLeavesNothing) {
