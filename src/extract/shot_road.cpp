@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "extract/interval_math.h"
-#include "extract/interval_seek.h"
 #include "extract/shot_detection.h"
 #include "extract/timed_frames.h"
 
@@ -99,8 +98,7 @@ class ShotSteps final : public RoadSteps {
         if (next_ >= shots_.size()) {
             return std::nullopt;
         }
-        const std::size_t count =
-            std::min(static_cast<std::size_t>(SEEK_IMAGES_PER_RUN), shots_.size() - next_);
+        const std::size_t count = std::min(SHOT_STILLS_PER_RUN, shots_.size() - next_);
         std::vector<double> times;
         for (std::size_t i = next_; i < next_ + count; ++i) {
             times.push_back(plan_.start + shots_[i].seconds);

@@ -4,6 +4,7 @@
 // seeking road writes an asked time.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,9 @@
 
 namespace vistrel {
 
+// Stills read by one FFmpeg run, each from a seek of its own: every input holds a decoder's
+// frames at full size, so a few at a time keep a 4K video's run within a few hundred MB.
+inline constexpr std::size_t SHOT_STILLS_PER_RUN = 4;
 // The share of the video's bar the analysis takes; writing the stills is the rest.
 inline constexpr double SHOT_ANALYSIS_SHARE = 0.85;
 
