@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStringList>
 #include <QThread>
 #include <csignal>
@@ -114,10 +115,16 @@ int main(int argc, char* argv[]) {
         return run_steps(arguments.mid(1), {});
     }
     const QDir dir = QFileInfo(vistrel::running_executable_path()).dir();
-    QFile log(dir.filePath(QStringLiteral("calls.log")));
-    if (log.open(QIODevice::Append)) {
-        log.write(arguments.join(QLatin1Char(' ')).toUtf8() + '\n');
-        log.close();
+    {
+        // Calls made side by side append one at a time: on Windows an append is a seek to the
+        // end and a write, so two at once could lose a line.
+        QLockFile lock(dir.filePath(QStringLiteral("calls.lock")));
+        lock.lock();
+        QFile log(dir.filePath(QStringLiteral("calls.log")));
+        if (log.open(QIODevice::Append)) {
+            log.write(arguments.join(QLatin1Char(' ')).toUtf8() + '\n');
+            log.close();
+        }
     }
     const QString key = answer_key(arguments);
     write(stdout, read_file(dir.filePath(key + QStringLiteral(".stdout"))));
