@@ -72,4 +72,9 @@ std::optional<ProgressEvent> read_progress_line(const QString& line, const QStri
             .arg(filename, seconds_to_hhmmss(processed), seconds_to_hhmmss(*duration))};
 }
 
+bool is_written_image_line(const QString& line) {
+    static const QRegularExpression SHOWINFO_FRAME(QStringLiteral("Parsed_showinfo_\\d+ @ .* n:"));
+    return SHOWINFO_FRAME.match(line).hasMatch();
+}
+
 }  // namespace vistrel

@@ -24,6 +24,9 @@ class ShowinfoTimes {
     std::vector<double> times_;
 };
 
+// Whether `line` is the one an unnamed "showinfo" filter prints for each image a run writes.
+bool is_written_image_line(const QString& line);
+
 // What one progress line of FFmpeg's error stream tells, for the video with `slice` of the bar:
 // the batch percentage and the status line. Nothing unless the line carries "out_time_ms=" and
 // the video's duration is known.

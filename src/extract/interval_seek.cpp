@@ -1,10 +1,10 @@
 // The seeking road of interval mode.
 #include "extract/interval_seek.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
+#include "extract/ffmpeg_output.h"
 #include "extract/final_images.h"
 #include "extract/interval_math.h"
 #include "extract/time_values.h"
@@ -105,9 +105,7 @@ class SeekingSteps final : public RoadSteps {
         }
         RoadRun run;
         run.on_line = [this](const QString& line) {
-            static const QRegularExpression SHOWINFO_FRAME(
-                QStringLiteral("Parsed_showinfo_\\d+ @ .* n:"));
-            if (SHOWINFO_FRAME.match(line).hasMatch()) {
+            if (is_written_image_line(line)) {
                 ++done_;
                 progress_.image(static_cast<double>(done_) / static_cast<double>(images_), done_);
             }

@@ -1,10 +1,10 @@
 // The shot road.
 #include "extract/shot_road.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
+#include "extract/ffmpeg_output.h"
 #include "extract/interval_math.h"
 #include "extract/shot_detection.h"
 #include "extract/timed_frames.h"
@@ -107,9 +107,7 @@ class ShotSteps final : public RoadSteps {
             frames_command(context_, plan_, times, static_cast<long long>(next_) + 1, use_gpu_)};
         next_ += count;
         run.on_line = [this](const QString& line) {
-            static const QRegularExpression SHOWINFO_FRAME(
-                QStringLiteral("Parsed_showinfo_\\d+ @ .* n:"));
-            if (SHOWINFO_FRAME.match(line).hasMatch()) {
+            if (is_written_image_line(line)) {
                 ++written_;
                 const auto total = static_cast<long long>(shots_.size());
                 progress_.image(SHOT_ANALYSIS_SHARE + (1 - SHOT_ANALYSIS_SHARE) *
