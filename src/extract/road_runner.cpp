@@ -75,14 +75,17 @@ void RoadProgress::image(double fraction, long long image, std::optional<long lo
 }
 
 void RoadProgress::clock(const QString& line, double from, double to) const {
-    if (auto progress = read_progress_line(line, plan_.file_name(), plan_.span(), plan_.slice)) {
-        if (from != 0 || to != 1) {
-            const double done =
-                read_progress_line(line, plan_.file_name(), plan_.span(), {})->percent / 100.0;
-            progress->percent = plan_.slice.percent(from + (to - from) * done);
-        }
-        events_.post(std::move(*progress));
+    // A share of the bar is read as the whole of a slice of one, then placed in this video's.
+    const bool whole = from == 0 && to == 1;
+    auto progress = read_progress_line(line, plan_.file_name(), plan_.span(),
+                                       whole ? plan_.slice : ProgressSlice{});
+    if (!progress) {
+        return;
     }
+    if (!whole) {
+        progress->percent = plan_.slice.percent(from + (to - from) * progress->percent / 100.0);
+    }
+    events_.post(std::move(*progress));
 }
 
 std::optional<QString> output_fault_line(const QStringList& error_lines) {
