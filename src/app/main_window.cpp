@@ -199,6 +199,8 @@ void MainWindow::build_settings_group() {
     timecode_names_check = naming.check(QStringLiteral("Timecode in filenames"));
     frame_number_names_check = naming.check(QStringLiteral("Frame number in filenames"), 16);
     bypass_existing_check = naming.check(QStringLiteral("Bypass existing files"), 16);
+    image_metadata_check =
+        naming.check(QStringLiteral("Keep the video's date, place and camera in the images"), 16);
     rows->addWidget(naming.finish());
 
     add_review_rows(rows);

@@ -51,6 +51,7 @@ class MainWindow : public QWidget {
     QComboBox* mode_combo = nullptr;
     QComboBox* scene_threshold_combo = nullptr;
     QCheckBox* adaptive_shots_check = nullptr;  // scene cut detector mode only
+    QCheckBox* image_metadata_check = nullptr;
     QLabel* interval_label = nullptr;
     QLineEdit* interval_entry = nullptr;
     QLabel* interval_suffix = nullptr;

@@ -40,6 +40,7 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
     bind_combo(w.mode_combo, options_, Opt::extract_mode_var);
     bind_combo(w.scene_threshold_combo, options_, Opt::scene_threshold_var);
     bind_check_box(w.adaptive_shots_check, options_, Opt::adaptive_shots_var);
+    bind_check_box(w.image_metadata_check, options_, Opt::image_metadata_var);
     bind_line_edit(w.interval_entry, options_, Opt::interval_var);
     bind_check_box(w.pick_sharpest_check, options_, Opt::pick_sharpest_var);
     bind_combo(w.output_format_combo, options_, Opt::output_format_var);
@@ -182,7 +183,11 @@ void VistrelApp::update_mode_ui() {
 }
 
 void VistrelApp::update_quality_ui() {
-    window_->quality_box->setVisible(image_format(options_) == ImageFormat::jpg);
+    const ImageFormat format = image_format(options_);
+    window_->quality_box->setVisible(format == ImageFormat::jpg);
+    // EXR and DPX keep their own headers: the option has nothing to write there.
+    window_->image_metadata_check->setEnabled(format == ImageFormat::jpg ||
+                                              format == ImageFormat::png);
 }
 
 void VistrelApp::update_contact_sheet_ui() {

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "extract/final_images.h"
+#include "extract/image_metadata.h"
 #include "extract/road_runner.h"
 #include "extract/roads.h"
 #include "extract/sharpness.h"
@@ -68,10 +69,59 @@ QString failure_text(const VideoPlan& plan, const RoadResult& road) {
     return failure + QStringLiteral("\n\n") + excerpt.join(QLatin1Char('\n'));
 }
 
+// Writes the video's origin into each image before it takes its final name, when asked; an
+// image that cannot take it stays as FFmpeg wrote it, and the log says so once.
+class OriginStamp {
+  public:
+    OriginStamp(const VideoPlan& plan, const std::map<QString, QString>& tags)
+        : plan_(plan), source_(read_source_origin(tags)) {}
+
+    // Once per video, the tags that could not be read and are left out.
+    void log_unreadable(EngineEvents& events) const {
+        if (plan_.image_metadata && !source_.unreadable.isEmpty()) {
+            post_log(events, QStringLiteral("%1: not written into the images, unreadable: %2")
+                                 .arg(plan_.file_name(),
+                                      source_.unreadable.join(QStringLiteral(", "))));
+        }
+    }
+
+    ImageStamp stamp() {
+        if (!plan_.image_metadata) {
+            return {};
+        }
+        return [this](const QString& temp, const ImageRecord& record) {
+            try {
+                write_image_metadata(temp, source_, {plan_.file_name(), record});
+            } catch (const std::exception& error) {
+                if (failures_++ == 0) {
+                    first_failure_ = QString::fromUtf8(error.what());
+                }
+            }
+        };
+    }
+
+    void log_failures(EngineEvents& events) const {
+        if (failures_ > 0) {
+            post_log(events, QStringLiteral("%1: the video's date, place and camera could not be "
+                                            "written into %2 image(s): %3")
+                                 .arg(plan_.file_name(), QString::number(failures_),
+                                      first_failure_));
+        }
+    }
+
+  private:
+    const VideoPlan& plan_;
+    SourceOrigin source_;
+    int failures_ = 0;
+    QString first_failure_;
+};
+
 // The images of `plan` extracted by its road, GPU first when asked and then the CPU, named and
 // reviewed, into `result`.
-void extract_one_video(const EngineContext& context, const VideoPlan& plan, bool manifest,
-                       VideoResult& result) {
+void extract_one_video(const EngineContext& context, const VideoPlan& plan,
+                       const VideoMetadata& metadata, bool manifest, VideoResult& result) {
+    OriginStamp origin(plan, metadata.tags);
+    origin.log_unreadable(context.events);
     const RoadResult road = run_road(context, plan, road_for(context, plan));
     switch (road.end) {
         case RoadResult::End::stopped:
@@ -82,7 +132,9 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan, bool
         case RoadResult::End::done:
             break;
     }
-    std::vector<ImageRecord> images = finalize_filenames(plan.final_naming(), road.timing);
+    std::vector<ImageRecord> images =
+        finalize_filenames(plan.final_naming(), road.timing, move_file_no_replace, origin.stamp());
+    origin.log_failures(context.events);
     if (!road.timing.picks.empty()) {
         log_picks(context.events, plan, road.timing.picks);
     }
@@ -158,7 +210,7 @@ VideoResult run_one_video(const EngineContext& context, const OptionStore& optio
     const PlanChoices choices = read_plan_choices(options);
     const VideoMetadata metadata =
         get_video_metadata(context.run_control, context.ffprobe_path, video_path,
-                           keyframe_sample_for(choices, numbers));
+                           keyframe_sample_for(choices, numbers), choices.image_metadata);
     VideoResult result;
     if (context.run_control.cancel_requested()) {
         result.end = VideoEnd::cancelled;  // Cancel may have cut the probe short
@@ -195,7 +247,7 @@ VideoResult run_one_video(const EngineContext& context, const OptionStore& optio
         for (const QString& note : plan.notes) {
             post_log(events, QStringLiteral("%1: %2").arg(plan.file_name(), note));
         }
-        extract_one_video(context, plan, manifest, result);
+        extract_one_video(context, plan, metadata, manifest, result);
         if (result.end == VideoEnd::cancelled) {
             leave_nothing();
         }

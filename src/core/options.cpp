@@ -74,6 +74,7 @@ const std::array<OptionRow, OPTION_COUNT> OPTION_TABLE = {{
     text_option(Opt::out_var, "out_time", "", "seconds or HH:MM:SS, empty for the end"),
     flag_option(Opt::pick_sharpest_var, "pick_sharpest", false),
     flag_option(Opt::adaptive_shots_var, "adaptive_shots", false),
+    flag_option(Opt::image_metadata_var, "image_metadata", false),
 }};
 
 const OptionRow& option_row(Opt id) {

@@ -40,9 +40,10 @@ enum class Opt {
     out_var,
     pick_sharpest_var,
     adaptive_shots_var,
+    image_metadata_var,
 };
 
-inline constexpr std::size_t OPTION_COUNT = 25;
+inline constexpr std::size_t OPTION_COUNT = 26;
 
 enum class OptionKind { text, flag };
 

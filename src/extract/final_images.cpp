@@ -241,8 +241,9 @@ namespace {
 // One run's renaming: from the temporary images to their final names, and what it has kept.
 class Finalizer {
   public:
-    Finalizer(const FinalNaming& naming, const ImageTiming& timing, const FileMover& mover)
-        : naming_(naming), timing_(timing), mover_(mover), dir_(naming.output_dir) {}
+    Finalizer(const FinalNaming& naming, const ImageTiming& timing, const FileMover& mover,
+              const ImageStamp& stamp)
+        : naming_(naming), timing_(timing), mover_(mover), stamp_(stamp), dir_(naming.output_dir) {}
 
     // Renames the settled images in order, the n-th to the n-th image's name; gives the ones
     // that could not be renamed yet.
@@ -261,6 +262,7 @@ class Finalizer {
                 }
                 QFile::remove(record.path);
             }
+            stamp(temp, record);
             if (safe_rename(temp, record.path, 5, 0.2, mover_) && QFileInfo::exists(record.path)) {
                 keep(record);
             } else {
@@ -288,6 +290,7 @@ class Finalizer {
             if (finalized_.contains(record.path)) {
                 continue;
             }
+            stamp(temp, record);  // again: the image now stands for another position
             QString reason;
             if (safe_rename(temp, record.path, 5, 0.2, mover_, &reason) &&
                 QFileInfo::exists(record.path)) {
@@ -336,6 +339,14 @@ class Finalizer {
         return record;
     }
 
+    // The stamp goes on while the image still has its temporary name, so a crash never leaves
+    // a half-written image under a final name.
+    void stamp(const QString& temp, const ImageRecord& record) const {
+        if (stamp_) {
+            stamp_(temp, record);
+        }
+    }
+
     void keep(const ImageRecord& record) {
         if (!finalized_.contains(record.path)) {  // a name two images map to is listed once
             finalized_.insert(record.path);
@@ -346,6 +357,7 @@ class Finalizer {
     const FinalNaming& naming_;
     const ImageTiming& timing_;
     const FileMover& mover_;
+    const ImageStamp& stamp_;
     const QDir dir_;
     std::vector<ImageRecord> finals_;
     QSet<QString> finalized_;
@@ -354,8 +366,8 @@ class Finalizer {
 }  // namespace
 
 std::vector<ImageRecord> finalize_filenames(const FinalNaming& naming, const ImageTiming& timing,
-                                            const FileMover& mover) {
-    Finalizer finalizer(naming, timing, mover);
+                                            const FileMover& mover, const ImageStamp& stamp) {
+    Finalizer finalizer(naming, timing, mover, stamp);
     finalizer.retry(finalizer.rename_in_order(
         wait_for_temp_files_stable(naming.output_dir, naming.base_name, naming.extension)));
     return finalizer.kept();

@@ -128,10 +128,15 @@ bool safe_rename(const QString& source, const QString& destination, int retries 
                  double delay = 0.2, const FileMover& mover = move_file_no_replace,
                  QString* failure = nullptr);
 
+// What is done to an image under its temporary name just before it takes its final one, with
+// the record of that name. It must not throw.
+using ImageStamp = std::function<void(const QString& temp, const ImageRecord& record)>;
+
 // Gives a finished run's temporary images their final names; returns them sorted by name. An
 // image whose rename keeps failing for a reason other than a taken name fails the video: throws
 // PipelineError with the system's words once the others are named.
 std::vector<ImageRecord> finalize_filenames(const FinalNaming& naming, const ImageTiming& timing,
-                                            const FileMover& mover = move_file_no_replace);
+                                            const FileMover& mover = move_file_no_replace,
+                                            const ImageStamp& stamp = {});
 
 }  // namespace vistrel

@@ -53,6 +53,9 @@ struct PlanChoices {
     bool use_gpu = false;         // a GPU decode is tried first
     bool pick_sharpest = false;   // asked for; whether it happens is the plan's road
     bool adaptive_shots = false;  // likewise: shots found by analysis, in scene mode
+    // The video's date, place and camera written into each image: JPG and PNG only, as EXR and
+    // DPX keep headers of their own.
+    bool image_metadata = false;
     SceneSensitivity scene_sensitivity = SceneSensitivity::high;
     OutputPlace output_place = {};
     ContactSheetChoices contact_sheet = {};

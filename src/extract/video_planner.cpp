@@ -25,6 +25,9 @@ PlanChoices read_plan_choices(const OptionStore& options) {
     choices.timecode_names = options.flag(Opt::timecode_names_var);
     choices.frame_number_names = options.flag(Opt::frame_number_names_var);
     choices.pick_sharpest = options.flag(Opt::pick_sharpest_var);
+    choices.image_metadata =
+        options.flag(Opt::image_metadata_var) &&
+        (choices.format == ImageFormat::jpg || choices.format == ImageFormat::png);
     choices.output_place = output_place(options);
     choices.contact_sheet = contact_sheet_choices(options);
     choices.review_video = review_video_choices(options);

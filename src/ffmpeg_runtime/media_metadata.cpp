@@ -153,6 +153,20 @@ void read_picture(const json& stream, VideoMetadata& metadata) {
     metadata.rotation = read_rotation(stream);
 }
 
+// The origin tags of an object's "tags" that are text, into `tags` unless already there.
+void read_tags(const json& object, std::map<QString, QString>& tags) {
+    const auto found = object.is_object() ? object.find("tags") : object.end();
+    if (found == object.end() || !found->is_object()) {
+        return;
+    }
+    for (const auto& [key, value] : found->items()) {
+        const QString name = QString::fromStdString(key);
+        if (value.is_string() && ORIGIN_TAGS.contains(name)) {
+            tags.emplace(name, QString::fromStdString(value.get<std::string>()));
+        }
+    }
+}
+
 }  // namespace
 
 VideoMetadata parse_video_metadata(const QString& json_text) {
@@ -172,6 +186,10 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     if (duration > 0) {
         metadata.duration = duration;
     }
+    if (const auto format = root.find("format"); format != root.end()) {
+        read_tags(*format, metadata.tags);
+    }
+    read_tags(stream, metadata.tags);
     try {
         metadata.keyframes = parse_keyframe_sample(root);
     } catch (const std::exception&) {
@@ -198,7 +216,8 @@ std::optional<QString> ffprobe_output(RunControl& control,
 }
 
 VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
-                                 const QString& video, std::optional<double> keyframe_seconds) {
+                                 const QString& video, std::optional<double> keyframe_seconds,
+                                 bool with_tags) {
     QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"),
                           QStringLiteral("-select_streams"), QStringLiteral("v:0")};
     const QString streams = QStringLiteral(
@@ -212,6 +231,10 @@ VideoMetadata get_video_metadata(RunControl& control, const std::optional<QStrin
                   << QStringLiteral("%+") + QString::number(*keyframe_seconds);
         entries = QStringLiteral("format=duration,format_name:") + streams +
                   QStringLiteral(":packet=pts_time,dts_time,flags");
+    }
+    if (with_tags) {
+        const QString keys = ORIGIN_TAGS.join(QLatin1Char(','));
+        entries += QStringLiteral(":format_tags=%1:stream_tags=%1").arg(keys);
     }
     arguments << QStringLiteral("-show_entries") << entries << QStringLiteral("-of")
               << QStringLiteral("json") << video;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 
 #include "core/run_control.h"
@@ -28,8 +29,28 @@ struct VideoMetadata {
     QString color_primaries = {};
     int rotation = 0;  // the display rotation FFmpeg applies, in degrees (90, -90, 180)
     KeyframeSample keyframes = {};  // empty unless asked
+    // The container's tags that say where and when the video was made (ORIGIN_TAGS), by their
+    // FFprobe names, the format's over the stream's; empty unless asked.
+    std::map<QString, QString> tags = {};
 
     bool operator==(const VideoMetadata&) const = default;
+};
+
+// The tags asked for with `with_tags`: recording time, place and camera as Apple and Android
+// phones, cameras and FFmpeg itself write them. Only these, so a long title or comment in
+// another encoding never reaches the read.
+inline const QStringList ORIGIN_TAGS = {
+    QStringLiteral("com.apple.quicktime.creationdate"),
+    QStringLiteral("creation_time"),
+    QStringLiteral("com.apple.quicktime.location.ISO6709"),
+    QStringLiteral("location"),
+    QStringLiteral("location-eng"),
+    QStringLiteral("com.apple.quicktime.make"),
+    QStringLiteral("com.apple.quicktime.model"),
+    QStringLiteral("com.android.manufacturer"),
+    QStringLiteral("com.android.model"),
+    QStringLiteral("make"),
+    QStringLiteral("model"),
 };
 
 // With `keyframe_seconds`, also the packets of that first part of the video stream. Never fails:
@@ -37,7 +58,8 @@ struct VideoMetadata {
 // packet list it cannot read, an empty sample.
 VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
                                  const QString& video,
-                                 std::optional<double> keyframe_seconds = std::nullopt);
+                                 std::optional<double> keyframe_seconds = std::nullopt,
+                                 bool with_tags = false);
 
 // FFprobe's standard output for `arguments`, decoded strictly in the system's encoding; nothing
 // when FFprobe is missing, cannot start, fails or is cancelled, or prints what cannot be decoded.

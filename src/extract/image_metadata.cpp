@@ -1,0 +1,160 @@
+// Writing a still's origin with Exiv2.
+#include "extract/image_metadata.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+#include <mutex>
+#include <string>
+
+// Exiv2 0.27 still names std::auto_ptr in its interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+#include "core/app_info.h"
+#include "core/errors.h"
+#include "core/number_text.h"
+#include "extract/output_names.h"
+
+namespace vistrel {
+
+namespace {
+
+constexpr long long MICRO = 1'000'000;
+
+// Once per process, before the first image: Exiv2's XMP parser and Vistrel's namespace are
+// global, and its warnings would go to the standard error of the command line.
+void prepare_exiv2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize();
+        Exiv2::XmpProperties::registerNs(ORIGIN_XMP_NAMESPACE.toStdString(),
+                                         ORIGIN_XMP_PREFIX.toStdString());
+    });
+}
+
+// Degrees as Exif's three rationals, "48/1 51/1 30240000/1000000", to a millionth of a second.
+std::string gps_rationals(double degrees) {
+    const long long total = std::llround(std::abs(degrees) * 3600.0 * MICRO);
+    const long long whole_degrees = total / (3600 * MICRO);
+    const long long minutes = total % (3600 * MICRO) / (60 * MICRO);
+    const long long seconds = total % (60 * MICRO);
+    return std::to_string(whole_degrees) + "/1 " + std::to_string(minutes) + "/1 " +
+           std::to_string(seconds) + "/" + std::to_string(MICRO);
+}
+
+void write_place(Exiv2::ExifData& exif, const GpsPlace& place) {
+    exif["Exif.GPSInfo.GPSVersionID"] = "2 3 0 0";
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = place.latitude < 0 ? "S" : "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = gps_rationals(place.latitude);
+    exif["Exif.GPSInfo.GPSLongitudeRef"] = place.longitude < 0 ? "W" : "E";
+    exif["Exif.GPSInfo.GPSLongitude"] = gps_rationals(place.longitude);
+    exif["Exif.GPSInfo.GPSMapDatum"] = "WGS-84";
+    if (place.altitude) {
+        exif["Exif.GPSInfo.GPSAltitudeRef"] = *place.altitude < 0 ? "1" : "0";
+        exif["Exif.GPSInfo.GPSAltitude"] =
+            std::to_string(std::llround(std::abs(*place.altitude) * 1000.0)) + "/1000";
+    }
+}
+
+void write_exif(Exiv2::ExifData& exif, const SourceOrigin& source, double seconds) {
+    // The pixels were turned upright when they were extracted.
+    exif["Exif.Image.Orientation"] = "1";
+    if (!source.make.isEmpty()) {
+        exif["Exif.Image.Make"] = source.make.toStdString();
+    }
+    if (!source.model.isEmpty()) {
+        exif["Exif.Image.Model"] = source.model.toStdString();
+    }
+    if (source.recorded) {
+        const ExifTime time = exif_time_at(*source.recorded, seconds);
+        for (const char* kind : {"Original", "Digitized"}) {
+            const std::string suffix = kind;
+            exif["Exif.Photo.DateTime" + suffix] = time.date_time.toStdString();
+            exif["Exif.Photo.SubSecTime" + suffix] = time.subseconds.toStdString();
+            exif["Exif.Photo.OffsetTime" + suffix] = time.offset.toStdString();
+        }
+    }
+    if (source.place) {
+        write_place(exif, *source.place);
+    }
+}
+
+QString transition_name(ShotTransition transition) {
+    switch (transition) {
+        case ShotTransition::start:
+            return QStringLiteral("start");
+        case ShotTransition::cut:
+            return QStringLiteral("cut");
+        case ShotTransition::gradual:
+            return QStringLiteral("gradual");
+    }
+    return {};
+}
+
+void write_xmp(Exiv2::XmpData& xmp, const StillOrigin& still) {
+    const ImageRecord& record = still.record;
+    const std::string ns = "Xmp." + ORIGIN_XMP_PREFIX.toStdString() + ".";
+    xmp["Xmp.xmp.CreatorTool"] = APP_TITLE.toStdString();
+    xmp[ns + "SourceFile"] = still.source_file.toStdString();
+    xmp[ns + "FrameNumber"] = std::to_string(record.frame_number);
+    xmp[ns + "TimeInVideo"] = number_text(record.seconds).toStdString();
+    xmp[ns + "Timecode"] = seconds_to_filename_tc(record.seconds).toStdString();
+    if (record.asked_seconds) {
+        xmp[ns + "AskedTime"] = number_text(*record.asked_seconds).toStdString();
+    }
+    if (record.sharpness) {
+        xmp[ns + "Sharpness"] = number_text(*record.sharpness).toStdString();
+    }
+    if (record.shot) {
+        xmp[ns + "Transition"] = transition_name(record.shot->transition).toStdString();
+    }
+}
+
+QByteArray read_whole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw PipelineError(file.errorString());
+    }
+    return file.readAll();
+}
+
+// Replaces the file with `bytes`: a new file beside it, renamed over it once complete.
+void replace_whole(const QString& path, const Exiv2::DataBuf& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.pData_), bytes.size_) != bytes.size_ ||
+        !file.commit()) {
+        throw PipelineError(file.errorString());
+    }
+}
+
+}  // namespace
+
+void write_image_metadata(const QString& path, const SourceOrigin& source,
+                          const StillOrigin& still) {
+    prepare_exiv2();
+    const QByteArray bytes = read_whole(path);
+    try {
+        // In memory: Exiv2's own file access would need the path in the system's narrow
+        // encoding, which cannot name every file on Windows.
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                               static_cast<long>(bytes.size()));
+        image->readMetadata();
+        write_exif(image->exifData(), source, still.record.seconds);
+        write_xmp(image->xmpData(), still);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        replace_whole(path, io.read(io.size()));
+    } catch (const Exiv2::AnyError& error) {
+        throw PipelineError(QString::fromStdString(error.what()));
+    }
+}
+
+}  // namespace vistrel
+
+#pragma GCC diagnostic pop
