@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, TitleBarCloseWritesTheDefaultFileQuitWritesNothing) {
     const QByteArray written = read_settings().replace("\r\n", "\n");
     EXPECT_TRUE(written.startsWith("{\n  \"extract_mode\": \"interval\",\n")) << written.data();
     EXPECT_TRUE(written.contains("\n  \"interval\": \"5\",\n"));
-    EXPECT_TRUE(written.endsWith("\n  \"pick_sharpest\": false,\n  \"adaptive_shots\": false\n}"));
+    EXPECT_TRUE(written.endsWith("\n  \"adaptive_shots\": false,\n  \"image_metadata\": false\n}"));
 
     MainWindow& again = start();
     QTest::keyClicks(again.in_entry, "00:00:01.5");
@@ -210,7 +210,17 @@ TEST_F(MainWindowTest, ModeRuleRelabelsRowTwoAndKeepsTheTypedInterval) {
 TEST_F(MainWindowTest, FormatSizeAndGlobalOutputRules) {
     MainWindow& w = start();
     const int row_end_before = w.quality_percent_suffix->mapTo(&w, QPoint()).x();
+    // The images' origin goes into JPG and PNG only, and reaches the settings.
+    EXPECT_EQ(w.image_metadata_check->text(),
+              "Keep the video's date, place and camera in the images");
+    EXPECT_TRUE(w.image_metadata_check->isEnabled());
+    EXPECT_FALSE(w.image_metadata_check->isChecked());
+    w.image_metadata_check->click();
+    EXPECT_TRUE(app->options().flag(Opt::image_metadata_var));
+    pick(w.output_format_combo, "exr");
+    EXPECT_FALSE(w.image_metadata_check->isEnabled());
     pick(w.output_format_combo, "png");
+    EXPECT_TRUE(w.image_metadata_check->isEnabled());
     EXPECT_FALSE(w.quality_label->isVisible());
     EXPECT_FALSE(w.quality_percent_entry->isVisible());
     EXPECT_FALSE(w.quality_percent_suffix->isVisible());

@@ -186,7 +186,7 @@ TEST_F(Cli, OptionsComeFromTheSettingsFileThenEachSetAndTheFileIsNeverWritten) {
          "generate_contact_sheet, contact_sheet_pdf, contact_sheet_timecode, "
          "contact_sheet_caption, contact_sheet_size, contact_sheet_custom_width, "
          "generate_review_video, review_video_width, review_video_fps, review_video_crop_mode, "
-         "in_time, out_time, pick_sharpest, adaptive_shots\n"},
+         "in_time, out_time, pick_sharpest, adaptive_shots, image_metadata\n"},
         {{"--set", "output_format=tiff", clip},
          "vistrel-cli: --set output_format: \"tiff\" is not one of: jpg, png, exr, dpx\n"},
         {{"--set", "use_gpu=off", clip},

@@ -40,7 +40,8 @@ const char* const DEFAULT_SETTINGS_TEXT = R"({
   "in_time": "",
   "out_time": "",
   "pick_sharpest": false,
-  "adaptive_shots": false
+  "adaptive_shots": false,
+  "image_metadata": false
 })";
 
 QByteArray read_all(const QString& path) {
