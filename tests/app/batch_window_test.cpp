@@ -152,6 +152,30 @@ TEST_F(BatchWindow, ExistingImagesAreReusedWithBypassOn) {
     EXPECT_EQ(images_of("clip"), QStringList({"clip_00-00-00-000.jpg"}));
 }
 
+// The box ticked in the window reaches the images: the phone's date, camera and the still's
+// origin are in the file (read back field by field in the batch tests).
+TEST_F(BatchWindow, TheVideosOriginGoesIntoTheImagesWhenTicked) {
+    open();
+    const QString clip = videos.filePath("IMG_0042.MOV");
+    testing::make_test_video(
+        clip, {"-f", "lavfi", "-i", "testsrc=duration=1:size=64x48:rate=25", "-metadata",
+               "com.apple.quicktime.creationdate=2023-06-10T14:03:22+0200", "-metadata",
+               "com.apple.quicktime.model=iPhone 14 Pro", "-movflags", "use_metadata_tags",
+               "-pix_fmt", "yuv420p"});
+    app->window().image_metadata_check->click();
+    app->add_paths({clip});
+    app->window().start_button->click();
+    EXPECT_EQ(wait_for_summary().text, "Done. Saved 1 JPG file(s) from 1 video(s).");
+    QFile image(videos.filePath("IMG_0042 - extracted images/IMG_0042_00-00-00-000.jpg"));
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    const QByteArray bytes = image.readAll();
+    for (const char* written :
+         {"2023:06:10 14:03:22", "iPhone 14 Pro", "https://vistrel.org/ns/origin/1.0/",
+          "IMG_0042.MOV"}) {
+        EXPECT_TRUE(bytes.contains(written)) << written;
+    }
+}
+
 TEST_F(BatchWindow, CancelDuringTheSecondOfThreeVideos) {
     open({"realtime"});
     app->add_paths({video("a.mp4", 1), video("b.mp4", 20), video("c.mp4", 1)});
