@@ -79,9 +79,9 @@ class OriginStamp {
     // Once per video, the tags that could not be read and are left out.
     void log_unreadable(EngineEvents& events) const {
         if (plan_.image_metadata && !source_.unreadable.isEmpty()) {
-            post_log(events, QStringLiteral("%1: not written into the images, unreadable: %2")
-                                 .arg(plan_.file_name(),
-                                      source_.unreadable.join(QStringLiteral(", "))));
+            post_log(events,
+                     QStringLiteral("%1: not written into the images, unreadable: %2")
+                         .arg(plan_.file_name(), source_.unreadable.join(QStringLiteral(", "))));
         }
     }
 
@@ -102,10 +102,10 @@ class OriginStamp {
 
     void log_failures(EngineEvents& events) const {
         if (failures_ > 0) {
-            post_log(events, QStringLiteral("%1: the video's date, place and camera could not be "
-                                            "written into %2 image(s): %3")
-                                 .arg(plan_.file_name(), QString::number(failures_),
-                                      first_failure_));
+            post_log(events,
+                     QStringLiteral("%1: the video's date, place and camera could not be "
+                                    "written into %2 image(s): %3")
+                         .arg(plan_.file_name(), QString::number(failures_), first_failure_));
         }
     }
 

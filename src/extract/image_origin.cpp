@@ -128,9 +128,8 @@ std::optional<RecordedTime> parse_recorded_time(const QString& text) {
     }
     const QString fraction = match.captured(7);
     const auto milliseconds =
-        fraction.isEmpty()
-            ? 0LL
-            : std::llround(QStringLiteral("0.%1").arg(fraction).toDouble() * 1000.0);
+        fraction.isEmpty() ? 0LL
+                           : std::llround(QStringLiteral("0.%1").arg(fraction).toDouble() * 1000.0);
     RecordedTime recorded;
     recorded.utc = stamped.addMSecs(milliseconds).addSecs(-*offset);
     if (!zone.isEmpty() && zone != QLatin1String("Z")) {

@@ -14,15 +14,15 @@ namespace vistrel {
 
 // A recording time to the millisecond, with the zone it was recorded in when the tag says.
 struct RecordedTime {
-    QDateTime utc;                        // Qt::UTC
-    std::optional<int> offset_seconds;    // east of UTC; none when only UTC is known
+    QDateTime utc;                      // Qt::UTC
+    std::optional<int> offset_seconds;  // east of UTC; none when only UTC is known
 
     bool operator==(const RecordedTime&) const = default;
 };
 
 struct GpsPlace {
-    double latitude = 0;   // degrees, north positive
-    double longitude = 0;  // degrees, east positive
+    double latitude = 0;                  // degrees, north positive
+    double longitude = 0;                 // degrees, east positive
     std::optional<double> altitude = {};  // metres above the WGS 84 ellipsoid
 
     bool operator==(const GpsPlace&) const = default;

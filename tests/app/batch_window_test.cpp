@@ -169,9 +169,8 @@ TEST_F(BatchWindow, TheVideosOriginGoesIntoTheImagesWhenTicked) {
     QFile image(videos.filePath("IMG_0042 - extracted images/IMG_0042_00-00-00-000.jpg"));
     ASSERT_TRUE(image.open(QIODevice::ReadOnly));
     const QByteArray bytes = image.readAll();
-    for (const char* written :
-         {"2023:06:10 14:03:22", "iPhone 14 Pro", "https://vistrel.org/ns/origin/1.0/",
-          "IMG_0042.MOV"}) {
+    for (const char* written : {"2023:06:10 14:03:22", "iPhone 14 Pro",
+                                "https://vistrel.org/ns/origin/1.0/", "IMG_0042.MOV"}) {
         EXPECT_TRUE(bytes.contains(written)) << written;
     }
 }

@@ -53,18 +53,30 @@ ReadBack read_back(const QString& path) {
     ReadBack back;
     for (const auto& [key, value] : all.at(0).items()) {
         const std::string text = text_of(value);
-        if (key == "ExifIFD:DateTimeOriginal") back.date_original = text;
-        if (key == "ExifIFD:CreateDate") back.create_date = text;
-        if (key == "ExifIFD:SubSecTimeOriginal") back.subseconds = text;
-        if (key == "ExifIFD:OffsetTimeOriginal") back.offset = text;
-        if (key == "Composite:GPSLatitude") back.latitude = value.get<double>();
-        if (key == "Composite:GPSLongitude") back.longitude = value.get<double>();
-        if (key == "Composite:GPSAltitude") back.altitude = value.get<double>();
-        if (key == "IFD0:Make") back.make = text;
-        if (key == "IFD0:Model") back.model = text;
-        if (key == "IFD0:Orientation") back.orientation = value.get<int>();
-        if (key == "XMP-xmp:CreatorTool") back.creator_tool = text;
-        if (key.starts_with("XMP-vistrel:")) back.origin[key.substr(12)] = text;
+        if (key == "ExifIFD:DateTimeOriginal")
+            back.date_original = text;
+        if (key == "ExifIFD:CreateDate")
+            back.create_date = text;
+        if (key == "ExifIFD:SubSecTimeOriginal")
+            back.subseconds = text;
+        if (key == "ExifIFD:OffsetTimeOriginal")
+            back.offset = text;
+        if (key == "Composite:GPSLatitude")
+            back.latitude = value.get<double>();
+        if (key == "Composite:GPSLongitude")
+            back.longitude = value.get<double>();
+        if (key == "Composite:GPSAltitude")
+            back.altitude = value.get<double>();
+        if (key == "IFD0:Make")
+            back.make = text;
+        if (key == "IFD0:Model")
+            back.model = text;
+        if (key == "IFD0:Orientation")
+            back.orientation = value.get<int>();
+        if (key == "XMP-xmp:CreatorTool")
+            back.creator_tool = text;
+        if (key.starts_with("XMP-vistrel:"))
+            back.origin[key.substr(12)] = text;
     }
     return back;
 }
@@ -74,7 +86,12 @@ std::optional<double> gps_degrees(const Exiv2::ExifData& exif, const char* key, 
     if (found == exif.end()) {
         return std::nullopt;
     }
-    const double degrees = found->toFloat(0) + found->toFloat(1) / 60 + found->toFloat(2) / 3600;
+    // As rationals: toFloat() would give single precision, short of a millionth of a degree.
+    const auto part = [&found](long n) {
+        const Exiv2::Rational value = found->toRational(n);
+        return static_cast<double>(value.first) / value.second;
+    };
+    const double degrees = part(0) + part(1) / 60 + part(2) / 3600;
     const auto sign = exif.findKey(Exiv2::ExifKey(ref));
     const std::string negative = std::string(key).ends_with("Altitude") ? "1" : "";
     if (sign != exif.end() &&
@@ -102,11 +119,12 @@ ReadBack read_back(const QString& path) {
     back.subseconds = text("Exif.Photo.SubSecTimeOriginal");
     back.offset = text("Exif.Photo.OffsetTimeOriginal");
     back.latitude = gps_degrees(exif, "Exif.GPSInfo.GPSLatitude", "Exif.GPSInfo.GPSLatitudeRef");
-    back.longitude =
-        gps_degrees(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef");
+    back.longitude = gps_degrees(exif, "Exif.GPSInfo.GPSLongitude", "Exif.GPSInfo.GPSLongitudeRef");
     if (const auto altitude = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSAltitude"));
         altitude != exif.end()) {
-        back.altitude = altitude->toFloat(0) * (text("Exif.GPSInfo.GPSAltitudeRef") == "1" ? -1 : 1);
+        const Exiv2::Rational metres = altitude->toRational(0);
+        back.altitude = static_cast<double>(metres.first) / metres.second *
+                        (text("Exif.GPSInfo.GPSAltitudeRef") == "1" ? -1 : 1);
     }
     back.make = text("Exif.Image.Make");
     back.model = text("Exif.Image.Model");
@@ -159,7 +177,7 @@ QStringList apple_tags() {
             "-metadata", "com.apple.quicktime.location.ISO6709=+48.858370+002.294481+035.500/",
             "-metadata", "com.apple.quicktime.make=Apple",
             "-metadata", "com.apple.quicktime.model=iPhone 14 Pro",
-            "-movflags",  "use_metadata_tags"};
+            "-movflags", "use_metadata_tags"};
 }
 
 struct TagCase {
@@ -178,22 +196,48 @@ TEST_F(ImageMetadata, EachStillCarriesItsFramesCaptureTimeAndTheVideosPlaceAndCa
     const std::vector<TagCase> cases = {
         {"an iPhone .mov with Apple's keys", "phone.mov", apple_tags(), "2023:06:10 14:03:22",
          "000", "+02:00", 48.85837, 2.294481, 35.5, "Apple", "iPhone 14 Pro", nullptr},
-        {"an Android .mp4 with location and creation_time", "android.mp4",
+        {"an Android .mp4 with location and creation_time",
+         "android.mp4",
          {"-metadata", "creation_time=2024-01-02T03:04:05.250000Z", "-metadata",
           "location=-33.856784+151.215297/", "-metadata", "com.android.manufacturer=Google",
           "-metadata", "com.android.model=Pixel 8", "-movflags", "use_metadata_tags"},
          // FFmpeg's muxer keeps four decimals of a location, as Android writes it.
-         "2024:01:02 03:04:05", "250", "+00:00", -33.8568, 151.2153, std::nullopt, "Google",
-         "Pixel 8", nullptr},
-        {"tags that do not parse", "broken.mov",
+         "2024:01:02 03:04:05",
+         "250",
+         "+00:00",
+         -33.8568,
+         151.2153,
+         std::nullopt,
+         "Google",
+         "Pixel 8",
+         nullptr},
+        {"tags that do not parse",
+         "broken.mov",
          {"-metadata", "com.apple.quicktime.creationdate=2023-13-45T99:00:00+0200", "-metadata",
           "com.apple.quicktime.location.ISO6709=+123.0+200.0/", "-metadata",
           "com.apple.quicktime.make=Apple", "-movflags", "use_metadata_tags"},
-         "", "", "", std::nullopt, std::nullopt, std::nullopt, "Apple", "",
+         "",
+         "",
+         "",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         "Apple",
+         "",
          "broken.mov: not written into the images, unreadable: com.apple.quicktime.creationdate "
          "\"2023-13-45T99:00:00+0200\", com.apple.quicktime.location.ISO6709 \"+123.0+200.0/\""},
-        {"no tags at all", "plain.mkv", {}, "", "", "", std::nullopt, std::nullopt, std::nullopt,
-         "", "", nullptr},
+        {"no tags at all",
+         "plain.mkv",
+         {},
+         "",
+         "",
+         "",
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         "",
+         "",
+         nullptr},
     };
     for (const TagCase& tag_case : cases) {
         SCOPED_TRACE(tag_case.name);
@@ -228,18 +272,17 @@ TEST_F(ImageMetadata, EachStillCarriesItsFramesCaptureTimeAndTheVideosPlaceAndCa
                 const int ms = std::stoi(tag_case.subseconds) + 40 * static_cast<int>(n);
                 EXPECT_EQ(back.date_original, tag_case.date);
                 EXPECT_EQ(back.create_date, tag_case.date);
-                EXPECT_EQ(back.subseconds, QStringLiteral("%1").arg(ms, 3, 10, QLatin1Char('0'))
-                                               .toStdString());
+                EXPECT_EQ(back.subseconds,
+                          QStringLiteral("%1").arg(ms, 3, 10, QLatin1Char('0')).toStdString());
                 EXPECT_EQ(back.offset, tag_case.offset);
             }
             // The origin is there whatever the tags.
             EXPECT_EQ(back.origin["SourceFile"], tag_case.file);
             EXPECT_EQ(back.origin["FrameNumber"], std::to_string(n));
-            EXPECT_NEAR(std::stod(back.origin["TimeInVideo"]), 0.04 * static_cast<double>(n),
-                        1e-9);
-            EXPECT_EQ(back.origin["Timecode"],
-                      QStringLiteral("00-00-00-%1").arg(40 * n, 3, 10, QLatin1Char('0'))
-                          .toStdString());
+            EXPECT_NEAR(std::stod(back.origin["TimeInVideo"]), 0.04 * static_cast<double>(n), 1e-9);
+            EXPECT_EQ(
+                back.origin["Timecode"],
+                QStringLiteral("00-00-00-%1").arg(40 * n, 3, 10, QLatin1Char('0')).toStdString());
             EXPECT_EQ(back.creator_tool.rfind("Vistrel v", 0), 0U) << back.creator_tool;
         }
         QDir(result.output.output_dir).removeRecursively();
