@@ -58,6 +58,9 @@ struct MoveResult {
     bool operator==(const MoveResult&) const = default;
 };
 MoveResult move_file_no_replace(const QString& source, const QString& destination);
+// Puts `source` in the place of `destination` in one step (no moment without either); the
+// system's words for a failure, empty when it worked.
+QString replace_file(const QString& source, const QString& destination);
 
 // File names are limited per name, in the file system's own measure: 255 bytes of the encoded
 // name on Linux, 255 UTF-16 units on Windows.

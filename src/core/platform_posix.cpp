@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,15 @@ MoveResult move_file_no_replace(const QString& source, const QString& destinatio
         default:
             return {MoveOutcome::other, reason};
     }
+}
+
+QString replace_file(const QString& source, const QString& destination) {
+    // rename() replaces the destination atomically.
+    if (std::rename(QFile::encodeName(source).constData(),
+                    QFile::encodeName(destination).constData()) == 0) {
+        return {};
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 qsizetype file_name_length(const QString& name) {

@@ -197,6 +197,14 @@ MoveResult move_file_no_replace(const QString& source, const QString& destinatio
     }
 }
 
+QString replace_file(const QString& source, const QString& destination) {
+    if (MoveFileExW(reinterpret_cast<LPCWSTR>(source.utf16()),
+                    reinterpret_cast<LPCWSTR>(destination.utf16()), MOVEFILE_REPLACE_EXISTING)) {
+        return {};
+    }
+    return system_error_text(GetLastError());
+}
+
 qsizetype file_name_length(const QString& name) {
     return name.size();
 }

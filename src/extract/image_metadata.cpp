@@ -2,8 +2,6 @@
 #include "extract/image_metadata.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -16,6 +14,7 @@
 #include "core/app_info.h"
 #include "core/errors.h"
 #include "core/number_text.h"
+#include "core/platform.h"
 #include "extract/output_names.h"
 
 namespace vistrel {
@@ -122,13 +121,25 @@ QByteArray read_whole(const QString& path) {
     return file.readAll();
 }
 
-// Replaces the file with `bytes`: a new file beside it, renamed over it once complete.
+// Replaces the file with `bytes`: a new file beside it, put in its place once complete. Not
+// synced to disk: the file is still a temporary image, written as FFmpeg writes its own, and a
+// sync per image would cost more than the rest on a slow drive.
 void replace_whole(const QString& path, const Exiv2::DataBuf& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(reinterpret_cast<const char*>(bytes.pData_), bytes.size_) != bytes.size_ ||
-        !file.commit()) {
-        throw PipelineError(file.errorString());
+        !file.flush()) {
+        failure = file.errorString();
+    }
+    file.close();
+    if (failure.isEmpty()) {
+        failure = replace_file(part, path);
+    }
+    if (!failure.isEmpty()) {
+        QFile::remove(part);
+        throw PipelineError(failure);
     }
 }
 
