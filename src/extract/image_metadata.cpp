@@ -113,24 +113,15 @@ void write_xmp(Exiv2::XmpData& xmp, const StillOrigin& still) {
     }
 }
 
-QByteArray read_whole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PipelineError(file.errorString());
-    }
-    return file.readAll();
-}
-
 // Replaces the file with `bytes`: a new file beside it, put in its place once complete. Not
 // synced to disk: the file is still a temporary image, written as FFmpeg writes its own, and a
 // sync per image would cost more than the rest on a slow drive.
-void replace_whole(const QString& path, const Exiv2::DataBuf& bytes) {
+void replace_whole(const QString& path, const Exiv2::byte* bytes, qint64 size) {
     const QString part = path + QStringLiteral(".part");
     QFile file(part);
     QString failure;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char*>(bytes.pData_), bytes.size_) != bytes.size_ ||
-        !file.flush()) {
+        file.write(reinterpret_cast<const char*>(bytes), size) != size || !file.flush()) {
         failure = file.errorString();
     }
     file.close();
@@ -148,19 +139,26 @@ void replace_whole(const QString& path, const Exiv2::DataBuf& bytes) {
 void write_image_metadata(const QString& path, const SourceOrigin& source,
                           const StillOrigin& still) {
     prepare_exiv2();
-    const QByteArray bytes = read_whole(path);
+    QFile file(path);
+    const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : -1;
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (mapped == nullptr) {
+        throw PipelineError(size == 0 ? QStringLiteral("empty file") : file.errorString());
+    }
     try {
         // In memory: Exiv2's own file access would need the path in the system's narrow
         // encoding, which cannot name every file on Windows.
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
-                                               static_cast<long>(bytes.size()));
+        auto image = Exiv2::ImageFactory::open(mapped, static_cast<long>(size));
         image->readMetadata();
         write_exif(image->exifData(), source, still.record.seconds);
         write_xmp(image->xmpData(), still);
         image->writeMetadata();
+        // The new image is in Exiv2's own buffer now: the file is let go before it is replaced,
+        // as Windows replaces no file that is open.
+        file.unmap(const_cast<uchar*>(mapped));
+        file.close();
         Exiv2::BasicIo& io = image->io();
-        io.seek(0, Exiv2::BasicIo::beg);
-        replace_whole(path, io.read(io.size()));
+        replace_whole(path, io.mmap(), static_cast<qint64>(io.size()));
     } catch (const Exiv2::AnyError& error) {
         throw PipelineError(QString::fromStdString(error.what()));
     }
