@@ -26,7 +26,8 @@ int main(int argc, char* argv[]) {
     const auto started = std::chrono::steady_clock::now();
     long long frame = 0;
     for (const QString& name : names) {
-        vistrel::ImageRecord record{folder.filePath(name), static_cast<double>(frame) / 30.0, frame};
+        vistrel::ImageRecord record{folder.filePath(name), static_cast<double>(frame) / 30.0,
+                                    frame};
         vistrel::write_image_metadata(record.path, source, {QStringLiteral("phone.mov"), record});
         frame += 6;
     }
