@@ -51,32 +51,28 @@ ReadBack read_back(const QString& path) {
     EXPECT_TRUE(exiftool.waitForFinished(120'000));
     const auto all = nlohmann::json::parse(exiftool.readAllStandardOutput().toStdString());
     ReadBack back;
+    const std::map<std::string, std::string ReadBack::*> texts = {
+        {"ExifIFD:DateTimeOriginal", &ReadBack::date_original},
+        {"ExifIFD:CreateDate", &ReadBack::create_date},
+        {"ExifIFD:SubSecTimeOriginal", &ReadBack::subseconds},
+        {"ExifIFD:OffsetTimeOriginal", &ReadBack::offset},
+        {"IFD0:Make", &ReadBack::make},
+        {"IFD0:Model", &ReadBack::model},
+        {"XMP-xmp:CreatorTool", &ReadBack::creator_tool}};
+    const std::map<std::string, std::optional<double> ReadBack::*> numbers = {
+        {"Composite:GPSLatitude", &ReadBack::latitude},
+        {"Composite:GPSLongitude", &ReadBack::longitude},
+        {"Composite:GPSAltitude", &ReadBack::altitude}};
     for (const auto& [key, value] : all.at(0).items()) {
-        const std::string text = text_of(value);
-        if (key == "ExifIFD:DateTimeOriginal")
-            back.date_original = text;
-        if (key == "ExifIFD:CreateDate")
-            back.create_date = text;
-        if (key == "ExifIFD:SubSecTimeOriginal")
-            back.subseconds = text;
-        if (key == "ExifIFD:OffsetTimeOriginal")
-            back.offset = text;
-        if (key == "Composite:GPSLatitude")
-            back.latitude = value.get<double>();
-        if (key == "Composite:GPSLongitude")
-            back.longitude = value.get<double>();
-        if (key == "Composite:GPSAltitude")
-            back.altitude = value.get<double>();
-        if (key == "IFD0:Make")
-            back.make = text;
-        if (key == "IFD0:Model")
-            back.model = text;
-        if (key == "IFD0:Orientation")
+        if (const auto text = texts.find(key); text != texts.end()) {
+            back.*(text->second) = text_of(value);
+        } else if (const auto number = numbers.find(key); number != numbers.end()) {
+            back.*(number->second) = value.get<double>();
+        } else if (key == "IFD0:Orientation") {
             back.orientation = value.get<int>();
-        if (key == "XMP-xmp:CreatorTool")
-            back.creator_tool = text;
-        if (key.starts_with("XMP-vistrel:"))
-            back.origin[key.substr(12)] = text;
+        } else if (key.starts_with("XMP-vistrel:")) {
+            back.origin[key.substr(12)] = text_of(value);
+        }
     }
     return back;
 }
