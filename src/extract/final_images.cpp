@@ -81,10 +81,12 @@ QStringList get_existing_final_files(const QString& output_dir, const QString& e
     return sorted_by_name(finals);
 }
 
-QStringList list_temp_images(const QString& output_dir, const QString& base_name,
-                             const QString& extension) {
+namespace {
+
+// The files of `output_dir` named `{base}_tmp_{counter}{suffix}`, by counter value.
+QStringList list_temp_files(const QString& output_dir, const QString& base_name,
+                            const QString& suffix) {
     const QString prefix = temp_image_prefix(base_name);
-    const QString suffix = QLatin1Char('.') + extension;
     std::vector<std::pair<std::pair<double, QString>, QString>> found;
     const QDir dir(output_dir);
     for (const QString& name :
@@ -110,9 +112,20 @@ QStringList list_temp_images(const QString& output_dir, const QString& base_name
     return paths;
 }
 
+}  // namespace
+
+QStringList list_temp_images(const QString& output_dir, const QString& base_name,
+                             const QString& extension) {
+    return list_temp_files(output_dir, base_name, QLatin1Char('.') + extension);
+}
+
 void remove_temp_images(const QString& output_dir, const QString& base_name,
                         const QString& extension) {
-    for (const QString& path : list_temp_images(output_dir, base_name, extension)) {
+    // A run stopped hard while an image was being rewritten leaves its new contents beside it.
+    const QString suffix = QLatin1Char('.') + extension;
+    for (const QString& path :
+         list_temp_files(output_dir, base_name, suffix) +
+             list_temp_files(output_dir, base_name, suffix + rewrite_file_suffix())) {
         QFile::remove(path);
     }
 }

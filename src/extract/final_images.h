@@ -110,7 +110,8 @@ std::vector<ImageRecord> records_of_existing(const QStringList& paths, const QSt
 // This run's temporary images, in writing order (by counter value, so past 99,999 too).
 QStringList list_temp_images(const QString& output_dir, const QString& base_name,
                              const QString& extension);
-// Removes temporary images an earlier cancelled or failed run of this base name left behind.
+// Removes temporary images an earlier cancelled or failed run of this base name left behind,
+// with any half-made rewrite of one.
 void remove_temp_images(const QString& output_dir, const QString& base_name,
                         const QString& extension);
 // Waits until the same non-empty listing with the same sizes is seen three polls running, or

@@ -117,7 +117,7 @@ void write_xmp(Exiv2::XmpData& xmp, const StillOrigin& still) {
 // synced to disk: the file is still a temporary image, written as FFmpeg writes its own, and a
 // sync per image would cost more than the rest on a slow drive.
 void replace_whole(const QString& path, const Exiv2::byte* bytes, qint64 size) {
-    const QString part = path + QStringLiteral(".part");
+    const QString part = rewrite_file_path(path);
     QFile file(part);
     QString failure;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

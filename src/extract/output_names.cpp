@@ -17,6 +17,7 @@ namespace {
 
 const QString FOLDER_SUFFIX = QStringLiteral(" - extracted images");
 const QString TEMP_MARK = QStringLiteral("_tmp_");
+const QString REWRITE_SUFFIX = QStringLiteral(".part");
 const QString CONTACT_SHEET_MARK = QStringLiteral("_contactsheet");
 const QString REVIEW_VIDEO_MARK = QStringLiteral("_review_h265_");
 
@@ -36,6 +37,14 @@ QString temp_image_prefix(const QString& base_name) {
 
 bool is_temp_image_name(const QString& file_name) {
     return file_name.contains(TEMP_MARK);
+}
+
+QString rewrite_file_path(const QString& temp_image_path) {
+    return temp_image_path + REWRITE_SUFFIX;
+}
+
+QString rewrite_file_suffix() {
+    return REWRITE_SUFFIX;
 }
 
 QString seconds_to_filename_tc(double seconds) {

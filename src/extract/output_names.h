@@ -16,6 +16,10 @@ QString output_folder_name(const QString& base_name);
 QString temp_image_prefix(const QString& base_name);
 // Whether an image in a folder is some run's temporary image, never a final one.
 bool is_temp_image_name(const QString& file_name);
+// "{temporary image}.part": a temporary image's new contents until they replace it whole.
+QString rewrite_file_path(const QString& temp_image_path);
+// The ending of such a file.
+QString rewrite_file_suffix();
 
 QString seconds_to_filename_tc(double seconds);                           // "00-01-30-500"
 QString frame_number_string(long long frame_number, int min_digits = 6);  // "f002262"

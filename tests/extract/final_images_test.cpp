@@ -163,6 +163,8 @@ TEST_F(Finalize, ListingsKeepWritingOrderAndSkipOtherFiles) {
     put("Other_tmp_00001.jpg");
     put("Clip_00-00-01-000.jpg");
     put("b_final.JPG");
+    put("Clip_tmp_00003.jpg.part");  // a rewrite a hard stop cut short
+    put("Clip_00-00-02-000.jpg.part");
     QDir(dir.path()).mkdir("sub.jpg");
     EXPECT_EQ(testing::file_names(list_temp_images(dir.path(), "Clip", "jpg")),
               "clip_TMP_00001.JPG Clip_tmp_99999.jpg Clip_tmp_100000.jpg");
@@ -171,7 +173,9 @@ TEST_F(Finalize, ListingsKeepWritingOrderAndSkipOtherFiles) {
               "b_final.JPG Clip_00-00-01-000.jpg clip_TMP_00001.JPG");
     remove_temp_images(dir.path(), "Clip", "jpg");
     EXPECT_TRUE(list_temp_images(dir.path(), "Clip", "jpg").isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("Clip_tmp_00003.jpg.part")));
     EXPECT_TRUE(QFile::exists(dir.filePath("Other_tmp_00001.jpg")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("Clip_00-00-02-000.jpg.part")));
 }
 
 TEST_F(Finalize, IntervalNamesWithBothPartsAndBypassOnOrOff) {
