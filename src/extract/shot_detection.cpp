@@ -10,9 +10,22 @@ namespace vistrel {
 namespace {
 
 constexpr int PIXELS = SHOT_ANALYSIS_WIDTH * SHOT_ANALYSIS_HEIGHT;
+// Colours are compared at half the size: their differences need no fine detail, and the flash
+// look-ahead compares each frame with several.
+constexpr int COLOUR_WIDTH = SHOT_ANALYSIS_WIDTH / 2;
+constexpr int COLOUR_HEIGHT = SHOT_ANALYSIS_HEIGHT / 2;
+constexpr int COLOUR_PIXELS = COLOUR_WIDTH * COLOUR_HEIGHT;
 constexpr int NEIGHBOURS = 2;  // frames each side whose change a cut's is weighed against
 // A frame whose brightness spreads less than this is blank (black, white): no shot's still.
 constexpr double BLANK_FLATNESS = 0.03;
+// A frame this dark (its mean brightness, 0 to 1) with little spread is nearly black.
+constexpr double NEARLY_BLACK = 0.06;
+// The least change a cut's is weighed against: still frames differ by this much in noise.
+constexpr double LUMA_NOISE = 0.01;
+constexpr double STRUCTURE_NOISE = 0.005;
+constexpr double COLOUR_NOISE = 0.005;
+// A cut's whole-picture change of colour against its neighbours' at least.
+constexpr double CUT_COLOUR_RATIO = 2.5;
 // A cut candidate is a flash when the picture comes back this close to where it was.
 constexpr double FLASH_RETURN = 0.5;
 // A gradual transition's drift begins above the rules' and lasts while above this share of it.
@@ -21,10 +34,49 @@ constexpr double DRIFT_HOLD = 0.5;
 constexpr double MOTION_SHARE = 0.5;
 // A gradual transition has settled when less than this share of its change is left.
 constexpr double SETTLED_SHARE = 0.04;
+// Structure drifts further than colour: a second of a still shot's grain and compression moves
+// about a tenth of its edges, where its colours stay within a few hundredths.
+constexpr double STRUCTURE_DRIFT_SCALE = 0.6;
+// The least share of lines an average position is taken to cross, so a plain picture's seam
+// ratio stays finite.
+constexpr double SEAM_FLOOR = 0.05;
+// A slide's seam crosses this many times more lines than the average position.
+constexpr double SLIDE_SEAM = 3.0;
+constexpr std::size_t SLIDE_FRAMES = 4;  // and shows on this many frames at least
+// How far the seam may lie from where the motion puts it: the shift is measured to a pixel a
+// frame.
+constexpr int SEAM_REACH = 4;
+// A frame is split between two pictures when each holds at least this share of their difference.
+constexpr double SPLIT_SHARE = 0.15;
+// A span whose frames look more like motion than this (their median) is no transition.
+constexpr double MOTION_LIKENESS = 0.45;
+// A frame has settled once its change from the frame before is within this many times the new
+// shot's own.
+constexpr double SETTLED_CHANGE = 3.0;
+// An edge: brightness changing by this many of the frame's spreads across two pixels.
+constexpr float EDGE_STEEPNESS = 0.6F;
+
+// The rgb24 picture at half its width and height, each pixel the mean of four.
+std::vector<std::uint8_t> half_size(const std::uint8_t* rgb) {
+    std::vector<std::uint8_t> half(static_cast<std::size_t>(COLOUR_PIXELS) * 3);
+    for (int y = 0; y < COLOUR_HEIGHT; ++y) {
+        for (int x = 0; x < COLOUR_WIDTH; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const auto at = [&](int dx, int dy) {
+                    return static_cast<int>(rgb[static_cast<std::size_t>(
+                        ((2 * y + dy) * SHOT_ANALYSIS_WIDTH + 2 * x + dx) * 3 + c)]);
+                };
+                half[static_cast<std::size_t>((y * COLOUR_WIDTH + x) * 3 + c)] =
+                    static_cast<std::uint8_t>((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+            }
+        }
+    }
+    return half;
+}
 
 // Hue, saturation and value as OpenCV's 8-bit HSV gives them (hue 0..179).
 void to_hsv(const std::uint8_t* rgb, std::uint8_t* hsv) {
-    for (int p = 0; p < PIXELS; ++p, rgb += 3, hsv += 3) {
+    for (int p = 0; p < COLOUR_PIXELS; ++p, rgb += 3, hsv += 3) {
         const int r = rgb[0];
         const int g = rgb[1];
         const int b = rgb[2];
@@ -58,11 +110,10 @@ double content_difference(const std::vector<std::uint8_t>& a, const std::vector<
     long long saturation = 0;
     long long value = 0;
     long long compared = 0;
-    for (int y = std::max(0, dy); y < SHOT_ANALYSIS_HEIGHT + std::min(0, dy); ++y) {
-        for (int x = std::max(0, dx); x < SHOT_ANALYSIS_WIDTH + std::min(0, dx); ++x) {
-            const std::size_t j = static_cast<std::size_t>(y * SHOT_ANALYSIS_WIDTH + x) * 3;
-            const std::size_t i =
-                static_cast<std::size_t>((y - dy) * SHOT_ANALYSIS_WIDTH + (x - dx)) * 3;
+    for (int y = std::max(0, dy); y < COLOUR_HEIGHT + std::min(0, dy); ++y) {
+        for (int x = std::max(0, dx); x < COLOUR_WIDTH + std::min(0, dx); ++x) {
+            const std::size_t j = static_cast<std::size_t>(y * COLOUR_WIDTH + x) * 3;
+            const std::size_t i = static_cast<std::size_t>((y - dy) * COLOUR_WIDTH + (x - dx)) * 3;
             int dh = std::abs(a[i] - b[j]);
             dh = std::min(dh, 180 - dh);  // hue is a circle
             const int lit = std::min(a[i + 2], b[j + 2]);
@@ -143,67 +194,272 @@ int best_shift(const std::vector<float>& before, const std::vector<float>& now, 
     return best;
 }
 
-void profiles_of(const std::vector<std::uint8_t>& hsv, std::vector<float>& columns,
+void profiles_of(const std::vector<float>& brightness, std::vector<float>& columns,
                  std::vector<float>& rows) {
     columns.assign(SHOT_ANALYSIS_WIDTH, 0.0F);
     rows.assign(SHOT_ANALYSIS_HEIGHT, 0.0F);
     for (int y = 0; y < SHOT_ANALYSIS_HEIGHT; ++y) {
         for (int x = 0; x < SHOT_ANALYSIS_WIDTH; ++x) {
-            const float value = hsv[static_cast<std::size_t>(y * SHOT_ANALYSIS_WIDTH + x) * 3 + 2];
+            const float value = brightness[static_cast<std::size_t>(y * SHOT_ANALYSIS_WIDTH + x)];
             columns[static_cast<std::size_t>(x)] += value / SHOT_ANALYSIS_HEIGHT;
             rows[static_cast<std::size_t>(y)] += value / SHOT_ANALYSIS_WIDTH;
         }
     }
 }
 
-bool blank(const ShotScore& score) {
-    return score.flatness < BLANK_FLATNESS;
+// Brightness in the frame's own contrast (its mean 0, its spread 1), the edges where that changes
+// steeply, and the pixels within one of an edge.
+void structure_of(const std::uint8_t* rgb, std::vector<float>& raw, std::vector<float>& luma,
+                  std::vector<std::uint8_t>& edges, std::vector<std::uint8_t>& near_edges,
+                  double& brightness) {
+    raw.resize(PIXELS);
+    luma.resize(PIXELS);
+    double sum = 0;
+    double squares = 0;
+    for (int p = 0; p < PIXELS; ++p, rgb += 3) {
+        const float y = 0.299F * rgb[0] + 0.587F * rgb[1] + 0.114F * rgb[2];
+        luma[static_cast<std::size_t>(p)] = y;
+        raw[static_cast<std::size_t>(p)] = y;
+        sum += y;
+        squares += static_cast<double>(y) * y;
+    }
+    const double mean = sum / PIXELS;
+    brightness = mean / 255.0;
+    // A flat frame's spread is its noise: kept from growing into structure.
+    const double spread = std::max(4.0, std::sqrt(std::max(0.0, squares / PIXELS - mean * mean)));
+    for (float& y : luma) {
+        y = static_cast<float>((y - mean) / spread);
+    }
+    edges.assign(PIXELS, 0);
+    near_edges.assign(PIXELS, 0);
+    constexpr int W = SHOT_ANALYSIS_WIDTH;
+    for (int y = 1; y < SHOT_ANALYSIS_HEIGHT - 1; ++y) {
+        for (int x = 1; x < W - 1; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * W + x);
+            const float gx = luma[i + 1] - luma[i - 1];
+            const float gy = luma[i + W] - luma[i - W];
+            if (gx * gx + gy * gy > EDGE_STEEPNESS * EDGE_STEEPNESS) {
+                edges[i] = 1;
+            }
+        }
+    }
+    for (int y = 0; y < SHOT_ANALYSIS_HEIGHT; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * W + x);
+            if (edges[i] == 0) {
+                continue;
+            }
+            for (int ny = std::max(0, y - 1); ny <= std::min(SHOT_ANALYSIS_HEIGHT - 1, y + 1);
+                 ++ny) {
+                for (int nx = std::max(0, x - 1); nx <= std::min(W - 1, x + 1); ++nx) {
+                    near_edges[static_cast<std::size_t>(ny * W + nx)] = 1;
+                }
+            }
+        }
+    }
 }
 
-// Hard cuts: a change well above its neighbours' (the camera's motion lined up), unless the picture
-// comes back (a flash) or the new picture is blank.
+// The edge change ratio of `b` against `a` with `b`'s pixel (x, y) over `a`'s (x - dx, y - dy):
+// the share of either frame's edges with no edge of the other near them. Each frame's own
+// contrast counts, so a cut between two faces in one palette shows as plainly as any.
+// Also gives the mean brightness difference over the same pixels.
+std::pair<double, double> structure_difference(const std::vector<float>& luma_a,
+                                               const std::vector<std::uint8_t>& edges_a,
+                                               const std::vector<std::uint8_t>& near_a,
+                                               const std::vector<float>& luma_b,
+                                               const std::vector<std::uint8_t>& edges_b,
+                                               const std::vector<std::uint8_t>& near_b, int dx,
+                                               int dy) {
+    long long edges = 0;
+    long long unmatched = 0;
+    double luma = 0;
+    long long compared = 0;
+    for (int y = std::max(0, dy); y < SHOT_ANALYSIS_HEIGHT + std::min(0, dy); ++y) {
+        for (int x = std::max(0, dx); x < SHOT_ANALYSIS_WIDTH + std::min(0, dx); ++x) {
+            const std::size_t j = static_cast<std::size_t>(y * SHOT_ANALYSIS_WIDTH + x);
+            const std::size_t i =
+                static_cast<std::size_t>((y - dy) * SHOT_ANALYSIS_WIDTH + (x - dx));
+            edges += edges_a[i] + edges_b[j];
+            unmatched += (edges_a[i] & (near_b[j] ^ 1)) + (edges_b[j] & (near_a[i] ^ 1));
+            luma += std::abs(luma_a[i] - luma_b[j]);
+            ++compared;
+        }
+    }
+    return {edges > 0 ? static_cast<double>(unmatched) / static_cast<double>(edges) : 0.0,
+            std::min(1.0, luma / static_cast<double>(std::max(1LL, compared)) / 2.0)};
+}
+
+// How far `middle` lies from being a transition between `before` and `after` (see
+// ShotScore::motion_likeness).
+std::optional<double> motion_likeness_of(const std::vector<float>& before,
+                                         const std::vector<float>& middle,
+                                         const std::vector<float>& after) {
+    double span = 0;
+    double mix = 0;
+    double nearer = 0;
+    double towards_after = 0;  // the span of the pixels nearer `after`
+    for (std::size_t p = 0; p < middle.size(); ++p) {
+        const float a = before[p];
+        const float b = after[p];
+        const float m = middle[p];
+        const float apart = std::abs(a - b);
+        span += apart;
+        mix += std::abs(m - 0.5F * (a + b));
+        const float to_a = std::abs(m - a);
+        const float to_b = std::abs(m - b);
+        nearer += std::min(to_a, to_b);
+        towards_after += to_b < to_a ? apart : 0.0F;
+    }
+    // Below a level of a mean 3 of 255 the two frames are one picture and noise.
+    if (span < 3.0 * static_cast<double>(middle.size())) {
+        return std::nullopt;
+    }
+    if (mix <= nearer) {
+        return std::min(1.0, 2.0 * mix / span);
+    }
+    // Each pixel as one of the two, as in a wipe, only while the picture is split between them:
+    // a frame that is all the one before (or after) says nothing of what happens between.
+    const double split = towards_after / span;
+    if (split < SPLIT_SHARE || split > 1 - SPLIT_SHARE) {
+        return std::nullopt;
+    }
+    return std::min(1.0, 2.0 * nearer / span);
+}
+
+// Continues a run of motion one way: `moved` grows while `step` keeps its sign, else starts over.
+// A frame shown twice (no step) neither ends nor continues it; `still` counts those in a row.
+int moved_on(int moved, int step, int& still) {
+    if (step == 0) {
+        return ++still > 1 ? 0 : moved;
+    }
+    still = 0;
+    return (step > 0 && moved > 0) || (step < 0 && moved < 0) ? moved + step : step;
+}
+
+// The share of `lines` lines (rows, or columns) crossed steeply at position `at` across them:
+// lines lie `along` apart in the picture, positions `across` apart.
+double crossed_at(const std::vector<float>& luma, int at, int lines, std::size_t along,
+                  std::size_t across) {
+    int crossed = 0;
+    for (int line = 0; line < lines; ++line) {
+        const std::size_t i =
+            static_cast<std::size_t>(line) * along + static_cast<std::size_t>(at) * across;
+        crossed += std::abs(luma[i + across] - luma[i - across]) > 2 * EDGE_STEEPNESS ? 1 : 0;
+    }
+    return static_cast<double>(crossed) / lines;
+}
+
+// How much more steeply the seam a slide would have after moving `moved` pixels crosses the
+// lines than the average position (see ShotScore::seam); none without motion or off the picture.
+std::optional<double> seam_of(const std::vector<float>& luma, int moved, int positions, int lines,
+                              std::size_t along, std::size_t across) {
+    const int at = moved < 0 ? positions + moved : moved;  // the side the new picture comes in
+    if (moved == 0 || at < 4 || at > positions - 5) {
+        return std::nullopt;
+    }
+    double average = 0;
+    for (int p = 1; p < positions - 1; ++p) {
+        average += crossed_at(luma, p, lines, along, across);
+    }
+    average /= positions - 2;
+    double seam = 0;
+    for (int p = std::max(1, at - SEAM_REACH); p <= std::min(positions - 2, at + SEAM_REACH); ++p) {
+        seam = std::max(seam, crossed_at(luma, p, lines, along, across));
+    }
+    return seam / std::max(average, SEAM_FLOOR);
+}
+
+// Black, white or nearly black (the end of a fade out): no shot's still.
+bool blank(const ShotScore& score) {
+    return score.flatness < BLANK_FLATNESS ||
+           (score.brightness < NEARLY_BLACK && score.flatness < 2 * NEARLY_BLACK);
+}
+
+// How many times `value` stands above the mean of `key` over the frames around `i` (NEIGHBOURS
+// each side), whose level is at least `floor`: the shot's own noise and motion.
+template <typename Key>
+double above_neighbours(const std::vector<ShotScore>& scores, std::size_t i, Key key,
+                        double floor) {
+    double sum = 0;
+    int count = 0;
+    for (std::size_t j = i > NEIGHBOURS ? i - NEIGHBOURS : 1;
+         j <= i + NEIGHBOURS && j < scores.size(); ++j) {
+        if (j != i) {
+            sum += key(scores[j]);
+            ++count;
+        }
+    }
+    return key(scores[i]) / std::max(floor, count > 0 ? sum / count : 0.0);
+}
+
+// Hard cuts: brightness and structure (camera motion lined up) both change far more than between
+// the frames around it, each measured against the shot's own noise and contrast, unless the
+// picture comes back (a flash) or the new picture is blank.
 void find_cuts(const std::vector<ShotScore>& scores, const ShotRules& rules,
                std::vector<ShotStart>& found) {
     const std::size_t n = scores.size();
     std::size_t flash_end = 0;
     for (std::size_t i = 1; i < n; ++i) {
-        // Camera motion lined up, so a fast pan around a cut neither hides it nor makes one.
-        const double change = scores[i].still_change;
-        if (i <= flash_end || change < rules.cut_change) {
+        const ShotScore& score = scores[i];
+        if (i <= flash_end || score.luma_change < rules.cut_change ||
+            score.structure < rules.cut_change) {
             continue;
         }
-        double sum = 0;
-        int count = 0;
-        for (std::size_t j = i > NEIGHBOURS ? i - NEIGHBOURS : 1; j <= i + NEIGHBOURS && j < n;
-             ++j) {
-            if (j != i) {
-                sum += scores[j].still_change;
-                ++count;
-            }
-        }
-        const double around = count > 0 ? sum / count : 0.0;
-        if (change < rules.cut_ratio * std::max(around, 0.005)) {
+        const double above = std::min(
+            above_neighbours(
+                scores, i, [](const ShotScore& s) { return s.luma_change; }, LUMA_NOISE),
+            above_neighbours(
+                scores, i, [](const ShotScore& s) { return s.structure; }, STRUCTURE_NOISE));
+        // The whole picture changes too, not only as lined up: a camera's motion that the
+        // profiles misjudge for one frame is no cut.
+        if (above < rules.cut_ratio || above_neighbours(
+                                           scores, i, [](const ShotScore& s) { return s.change; },
+                                           COLOUR_NOISE) < CUT_COLOUR_RATIO) {
             continue;
         }
-        if (scores[i].returns_after > 0 && scores[i].returns < FLASH_RETURN * change) {
-            flash_end = i + static_cast<std::size_t>(scores[i].returns_after);
+        if (score.returns_after > 0 && score.returns < FLASH_RETURN * score.still_change) {
+            flash_end = i + static_cast<std::size_t>(score.returns_after);
             continue;
         }
-        if (!blank(scores[i])) {
-            found.push_back({i, scores[i].seconds, {ShotTransition::cut, change}});
+        if (!blank(score)) {
+            found.push_back({i, score.seconds, {ShotTransition::cut, score.luma_change}});
         }
     }
+}
+
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Whether the motion from `first` to `last` is one picture sliding another out: a seam that moves
+// with it on most of its moving frames.
+bool slides(const std::vector<ShotScore>& scores, std::size_t first, std::size_t last) {
+    std::vector<double> seams;
+    for (std::size_t k = first; k <= last && k < scores.size(); ++k) {
+        if (scores[k].seam) {
+            seams.push_back(*scores[k].seam);
+        }
+    }
+    return seams.size() >= SLIDE_FRAMES && median(seams) >= SLIDE_SEAM;
+}
+
+// How far a frame's picture lies from the frame a second before, in colour or in structure,
+// on the colour drift's scale.
+double drift_of(const ShotScore& score, const ShotRules& rules) {
+    return std::max(score.drift, score.structure_drift * STRUCTURE_DRIFT_SCALE);
 }
 
 // The first frame from `from` on whose picture stays: the frame a gap later has less than
 // SETTLED_SHARE of the transition's change left against it, above the new shot's own drift (low
 // in the second after `last`, where the drift falls back: its lower quartile there).
-std::size_t settled_frame(const std::vector<ShotScore>& scores, std::size_t from, std::size_t last,
-                          std::size_t gap, double peak) {
+std::size_t settled_frame(const std::vector<ShotScore>& scores, const ShotRules& rules,
+                          std::size_t from, std::size_t last, std::size_t gap, double peak) {
     const std::size_t n = scores.size();
     std::vector<double> after;
     for (std::size_t m = last + 1; m < n && m <= last + gap; ++m) {
-        after.push_back(scores[m].drift);
+        after.push_back(drift_of(scores[m], rules));
     }
     double own = 0;
     if (!after.empty()) {
@@ -211,12 +467,30 @@ std::size_t settled_frame(const std::vector<ShotScore>& scores, std::size_t from
         std::nth_element(after.begin(), quartile, after.end());
         own = *quartile;
     }
+    std::size_t settled = last;  // the video ends first: the transition's last moving frame
     for (std::size_t j = from; j + gap < n; ++j) {
-        if (scores[j + gap].drift <= own + SETTLED_SHARE * (peak - own)) {
-            return std::min(j + 1, n - 1);  // a frame more, clear of the last trace
+        if (drift_of(scores[j + gap], rules) <= own + SETTLED_SHARE * (peak - own)) {
+            settled = std::min(j + 1, n - 1);  // a frame more, clear of the last trace
+            break;
         }
     }
-    return last;  // the video ends first: the transition's last moving frame
+    // The drift barely sees the last few blended frames of two like pictures; the change from
+    // frame to frame does, until it is back at the new shot's own.
+    std::vector<double> calm;
+    for (std::size_t m = settled; m < n && m <= settled + gap; ++m) {
+        calm.push_back(scores[m].luma_change);
+    }
+    if (!calm.empty()) {
+        const auto middle = calm.begin() + static_cast<std::ptrdiff_t>(calm.size() / 2);
+        std::nth_element(calm.begin(), middle, calm.end());
+        const double level = std::max(LUMA_NOISE, SETTLED_CHANGE * *middle);
+        for (std::size_t m = settled; m + 1 < n && m < settled + gap / 2; ++m) {
+            if (scores[m].luma_change <= level) {
+                return m;
+            }
+        }
+    }
+    return settled;
 }
 
 // Gives the spans [first, settled] of the transitions found.
@@ -230,7 +504,7 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
     const std::size_t shortest = std::max<std::size_t>(3, gap / 2);
     std::size_t i = 1;
     while (i < n) {
-        if (scores[i].drift < rules.drift) {
+        if (drift_of(scores[i], rules) < rules.drift) {
             ++i;
             continue;
         }
@@ -238,18 +512,28 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
         // drift dips between them, is one transition.
         const std::size_t first = i;
         double peak = 0;
-        while (i < n && scores[i].drift >= DRIFT_HOLD * rules.drift) {
-            peak = std::max(peak, scores[i].drift);
+        while (i < n && drift_of(scores[i], rules) >= DRIFT_HOLD * rules.drift) {
+            peak = std::max(peak, drift_of(scores[i], rules));
             ++i;
         }
         const std::size_t last = i - 1;
         if (last - first + 1 < shortest) {
             continue;
         }
-        const std::size_t settled = settled_frame(scores, first, last, gap, peak);
-        // A cut's own drift settles at once after it.
-        const bool cut_made_it = std::any_of(cuts.begin(), cuts.end(), [&](const ShotStart& cut) {
-            return cut.frame <= settled && settled <= cut.frame + 2;
+        // A span that begins with a cut is the cut's own drift for a second, however the new
+        // shot moves on; what drifts after that second is looked at afresh.
+        const auto cut = std::find_if(cuts.begin(), cuts.end(), [&](const ShotStart& c) {
+            return c.frame + 2 >= first && c.frame <= first + 2;
+        });
+        if (cut != cuts.end()) {
+            i = std::min(i, cut->frame + gap + 1);
+            continue;
+        }
+        const std::size_t settled = settled_frame(scores, rules, first, last, gap, peak);
+        // A span that settles at once after a cut within it is the drift of the motion before
+        // the cut: the cut is the change.
+        const bool cut_settles_it = std::any_of(cuts.begin(), cuts.end(), [&](const ShotStart& c) {
+            return c.frame <= settled && settled <= c.frame + 2;
         });
         // Camera motion: the frames of the span line up once moved, as no blend of two shots
         // does.
@@ -259,7 +543,20 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
             moving += scores[k].change;
             still += scores[k].still_change;
         }
-        if (cut_made_it || still < MOTION_SHARE * moving) {
+        // And what moves within a shot (a hand-held camera, a subject) is no blend of two
+        // pictures, as a dissolve, a fade or a wipe is: judged from half a second before the
+        // drift showed (it compares a second apart), over every frame that changes.
+        std::vector<double> likeness;
+        for (std::size_t k = first > gap / 2 ? first - gap / 2 : 0; k <= std::max(last, settled);
+             ++k) {
+            if (scores[k].motion_likeness) {
+                likeness.push_back(*scores[k].motion_likeness);
+            }
+        }
+        const bool moves = still < MOTION_SHARE * moving ||
+                           (!likeness.empty() && median(likeness) > MOTION_LIKENESS);
+        if (cut_settles_it || (moves && !slides(scores, first > gap / 2 ? first - gap / 2 : 0,
+                                                std::max(last, settled)))) {
             continue;
         }
         if (!blank(scores[settled])) {  // a fade to black: the fade in that follows starts the shot
@@ -281,16 +578,20 @@ std::size_t flash_frames(double fps) {
     return static_cast<std::size_t>(std::max(2.0, std::round((fps > 0 ? fps : 25.0) * 0.2)));
 }
 
+std::size_t mix_reach_frames(double fps) {
+    return static_cast<std::size_t>(std::max(2.0, std::round((fps > 0 ? fps : 25.0) * 0.16)));
+}
+
 ShotRules shot_rules_for(SceneSensitivity sensitivity) {
     switch (sensitivity) {
         case SceneSensitivity::low:
-            return {4.0, 0.12, 0.40, 0.8};
+            return {6.0, 0.10, 0.40, 0.8};
         case SceneSensitivity::medium:
-            return {3.5, 0.10, 0.35, 0.6};
+            return {5.5, 0.07, 0.35, 0.6};
         case SceneSensitivity::high:
             break;
         case SceneSensitivity::very_high:
-            return {2.5, 0.06, 0.25, 0.4};
+            return {4.0, 0.04, 0.25, 0.4};
     }
     return {};
 }
@@ -326,15 +627,21 @@ std::vector<ShotStart> find_shots(const std::vector<ShotScore>& scores, double f
 }
 
 FrameScorer::FrameScorer(double fps)
-    : gap_(drift_gap_frames(fps)), look_ahead_(flash_frames(fps)) {}
+    : gap_(drift_gap_frames(fps)),
+      look_ahead_(flash_frames(fps)),
+      mix_reach_(mix_reach_frames(fps)) {}
 
 void FrameScorer::add(double seconds, const QByteArray& rgb) {
     Picture picture;
-    picture.hsv.resize(static_cast<std::size_t>(PIXELS) * 3);
-    to_hsv(reinterpret_cast<const std::uint8_t*>(rgb.constData()), picture.hsv.data());
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(rgb.constData());
+    picture.hsv.resize(static_cast<std::size_t>(COLOUR_PIXELS) * 3);
+    to_hsv(half_size(pixels).data(), picture.hsv.data());
     picture.histogram = histogram_of(picture.hsv);
-    profiles_of(picture.hsv, picture.columns, picture.rows);
     ShotScore score;
+    structure_of(pixels, picture.brightness, picture.luma, picture.edges, picture.near_edges,
+                 score.brightness);
+    profiles_of(picture.brightness, picture.columns, picture.rows);
+
     score.seconds = seconds;
     score.flatness = flatness_of(picture.hsv);
     const std::size_t index = scores_.size();
@@ -345,9 +652,27 @@ void FrameScorer::add(double seconds, const QByteArray& rgb) {
         const int dx = best_shift(before.columns, picture.columns, SHOT_ANALYSIS_WIDTH / 6);
         const int dy = best_shift(before.rows, picture.rows, SHOT_ANALYSIS_HEIGHT / 6);
         score.still_change =
-            dx == 0 && dy == 0
-                ? score.change
-                : std::min(score.change, content_difference(before.hsv, picture.hsv, dx, dy));
+            dx == 0 && dy == 0 ? score.change
+                               : std::min(score.change, content_difference(before.hsv, picture.hsv,
+                                                                           dx / 2, dy / 2));
+        const auto [structure, luma] =
+            structure_difference(before.luma, before.edges, before.near_edges, picture.luma,
+                                 picture.edges, picture.near_edges, dx, dy);
+        score.structure = structure;
+        score.luma_change = luma;
+        moved_x_ = moved_on(moved_x_, dx, still_x_);
+        moved_y_ = moved_on(moved_y_, dy, still_y_);
+        // Along whichever way it moved more.
+        score.seam = std::abs(moved_x_) >= std::abs(moved_y_)
+                         ? seam_of(picture.luma, moved_x_, SHOT_ANALYSIS_WIDTH,
+                                   SHOT_ANALYSIS_HEIGHT, SHOT_ANALYSIS_WIDTH, 1)
+                         : seam_of(picture.luma, moved_y_, SHOT_ANALYSIS_HEIGHT,
+                                   SHOT_ANALYSIS_WIDTH, 1, SHOT_ANALYSIS_WIDTH);
+        const Picture& gap_before = pictures_.front();
+        score.structure_drift =
+            structure_difference(gap_before.luma, gap_before.edges, gap_before.near_edges,
+                                 picture.luma, picture.edges, picture.near_edges, 0, 0)
+                .first;
         score.drift = histogram_distance(pictures_.front().histogram, picture.histogram);
     }
     // The frames still looking ahead for a flash's end: how near this one comes to the frame
@@ -361,9 +686,16 @@ void FrameScorer::add(double seconds, const QByteArray& rgb) {
             scores_[i].returns_after = static_cast<int>(back);
         }
     }
+    // The frame mix_reach_ back is now between two frames as far either side of it.
+    if (index >= 2 * mix_reach_ && pictures_.size() >= 2 * mix_reach_) {
+        const std::size_t middle = pictures_.size() - mix_reach_;
+        scores_[index - mix_reach_].motion_likeness =
+            motion_likeness_of(pictures_[middle - mix_reach_].brightness,
+                               pictures_[middle].brightness, picture.brightness);
+    }
     scores_.push_back(score);
     pictures_.push_back(std::move(picture));
-    if (pictures_.size() > std::max(gap_, look_ahead_ + 1)) {
+    if (pictures_.size() > std::max({gap_, look_ahead_ + 1, 2 * mix_reach_})) {
         pictures_.pop_front();
     }
 }

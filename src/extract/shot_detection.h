@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "core/choices.h"
@@ -17,8 +18,8 @@
 namespace vistrel {
 
 // Every video is analysed at this size, so that any size scores alike.
-inline constexpr int SHOT_ANALYSIS_WIDTH = 96;
-inline constexpr int SHOT_ANALYSIS_HEIGHT = 54;
+inline constexpr int SHOT_ANALYSIS_WIDTH = 192;
+inline constexpr int SHOT_ANALYSIS_HEIGHT = 108;
 inline constexpr int SHOT_ANALYSIS_BYTES = SHOT_ANALYSIS_WIDTH * SHOT_ANALYSIS_HEIGHT * 3;  // rgb24
 
 // One analysed frame's scores, all from 0 (alike) to 1.
@@ -37,14 +38,34 @@ struct ShotScore {
     double returns = 1;
     int returns_after = 0;
     double flatness = 0;  // the spread of its brightness: near 0 for a black or white frame
+    // How far its structure lies from the frame before's, camera motion lined up: the share of
+    // its edges and the frame before's that the other lacks (edges of brightness measured
+    // against the frame's own contrast, so light and noise level weigh nothing).
+    double structure = 0;
+    // The mean difference of brightness, each frame measured in its own contrast, 0 to 1.
+    double luma_change = 0;
+    double brightness = 0;  // the mean brightness, 0 to 1
+    // The structure's drift: how far it lies from the frame `gap` frames before's, as `structure`
+    // without lining up.
+    double structure_drift = 0;
+    // How little it looks like camera or subject motion between the frames a few before and a
+    // few after it: its brightness, against the difference of those two, as far from their even
+    // mix (a dissolve or fade) or, pixel by pixel, from the nearer of them (a wipe). 0 for a
+    // transition, about 1 for motion; none where those two frames hardly differ.
+    std::optional<double> motion_likeness;
+    // While the picture moves one way: how much more steeply the column (or row) where a picture
+    // sliding in would meet the one sliding out (as far from the edge as the picture moved since
+    // it began to) crosses the rows than the average column does. Near 1 for a pan, several times
+    // that for a slide.
+    std::optional<double> seam;
 
     bool operator==(const ShotScore&) const = default;
 };
 
 // How sensitive the decision is; each of the four sensitivities has its own.
 struct ShotRules {
-    double cut_ratio = 3.0;    // a cut's change against the average change of its neighbours
-    double cut_change = 0.08;  // and at least this much change
+    double cut_ratio = 5.0;    // a cut's change against the average change of its neighbours
+    double cut_change = 0.05;  // and at least this much change
     double drift = 0.30;       // a gradual transition moves the colours this far in a second
     double min_shot_seconds = 0.5;
 
@@ -82,17 +103,29 @@ class FrameScorer {
     struct Picture {
         std::vector<std::uint8_t> hsv;  // hue (0..179), saturation, value per pixel
         std::array<float, 48> histogram;
-        std::vector<float> columns;  // mean value of each column
-        std::vector<float> rows;     // and of each row
+        std::vector<float> columns;            // mean value of each column
+        std::vector<float> rows;               // and of each row
+        std::vector<float> brightness;         // as it is, 0 to 255
+        std::vector<float> luma;               // brightness in the frame's own contrast
+        std::vector<std::uint8_t> edges;       // 1 where an edge runs
+        std::vector<std::uint8_t> near_edges;  // 1 within a pixel of one
     };
     std::size_t gap_;               // frames a second apart, for the drift
     std::size_t look_ahead_;        // frames a flash may last
+    std::size_t mix_reach_;         // frames each side a frame's motion likeness looks
     std::deque<Picture> pictures_;  // the last gap_ + 1 frames, newest last
+    // How far the picture moved since it began to move one way, in pixels across and down.
+    int moved_x_ = 0;
+    int moved_y_ = 0;
+    int still_x_ = 0;  // frames in a row without a step across
+    int still_y_ = 0;  // and down
     std::vector<ShotScore> scores_;
 };
 
-// How many frames apart the drift compares, and how long a flash may last, at `fps`.
+// How many frames apart the drift compares, how long a flash may last, and how many frames each
+// side the motion likeness looks, at `fps`.
 std::size_t drift_gap_frames(double fps);
 std::size_t flash_frames(double fps);
+std::size_t mix_reach_frames(double fps);
 
 }  // namespace vistrel
