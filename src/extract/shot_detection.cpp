@@ -447,19 +447,19 @@ bool slides(const std::vector<ShotScore>& scores, std::size_t first, std::size_t
 
 // How far a frame's picture lies from the frame a second before, in colour or in structure,
 // on the colour drift's scale.
-double drift_of(const ShotScore& score, const ShotRules& rules) {
+double drift_of(const ShotScore& score) {
     return std::max(score.drift, score.structure_drift * STRUCTURE_DRIFT_SCALE);
 }
 
 // The first frame from `from` on whose picture stays: the frame a gap later has less than
 // SETTLED_SHARE of the transition's change left against it, above the new shot's own drift (low
 // in the second after `last`, where the drift falls back: its lower quartile there).
-std::size_t settled_frame(const std::vector<ShotScore>& scores, const ShotRules& rules,
-                          std::size_t from, std::size_t last, std::size_t gap, double peak) {
+std::size_t settled_frame(const std::vector<ShotScore>& scores, std::size_t from, std::size_t last,
+                          std::size_t gap, double peak) {
     const std::size_t n = scores.size();
     std::vector<double> after;
     for (std::size_t m = last + 1; m < n && m <= last + gap; ++m) {
-        after.push_back(drift_of(scores[m], rules));
+        after.push_back(drift_of(scores[m]));
     }
     double own = 0;
     if (!after.empty()) {
@@ -469,7 +469,7 @@ std::size_t settled_frame(const std::vector<ShotScore>& scores, const ShotRules&
     }
     std::size_t settled = last;  // the video ends first: the transition's last moving frame
     for (std::size_t j = from; j + gap < n; ++j) {
-        if (drift_of(scores[j + gap], rules) <= own + SETTLED_SHARE * (peak - own)) {
+        if (drift_of(scores[j + gap]) <= own + SETTLED_SHARE * (peak - own)) {
             settled = std::min(j + 1, n - 1);  // a frame more, clear of the last trace
             break;
         }
@@ -504,7 +504,7 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
     const std::size_t shortest = std::max<std::size_t>(3, gap / 2);
     std::size_t i = 1;
     while (i < n) {
-        if (drift_of(scores[i], rules) < rules.drift) {
+        if (drift_of(scores[i]) < rules.drift) {
             ++i;
             continue;
         }
@@ -512,8 +512,8 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
         // drift dips between them, is one transition.
         const std::size_t first = i;
         double peak = 0;
-        while (i < n && drift_of(scores[i], rules) >= DRIFT_HOLD * rules.drift) {
-            peak = std::max(peak, drift_of(scores[i], rules));
+        while (i < n && drift_of(scores[i]) >= DRIFT_HOLD * rules.drift) {
+            peak = std::max(peak, drift_of(scores[i]));
             ++i;
         }
         const std::size_t last = i - 1;
@@ -529,7 +529,7 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
             i = std::min(i, cut->frame + gap + 1);
             continue;
         }
-        const std::size_t settled = settled_frame(scores, rules, first, last, gap, peak);
+        const std::size_t settled = settled_frame(scores, first, last, gap, peak);
         // A span that settles at once after a cut within it is the drift of the motion before
         // the cut: the cut is the change.
         const bool cut_settles_it = std::any_of(cuts.begin(), cuts.end(), [&](const ShotStart& c) {

@@ -1,6 +1,7 @@
 // Shots found by analysis, through a video's whole run with the real FFmpeg: one fixture of
 // distinct sources joined by known transitions (a cut, a dissolve, a fade through black, a wipe,
-// a two-frame flash, a fast pan), whose stills must be the first settled frame of each shot.
+// a two-frame flash, a fast pan), and edited footage (real footage and photographs under camera
+// moves, with traps), whose stills must be the first settled frame of each shot.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -34,6 +35,31 @@ const std::vector<Transition> FIXTURE_SHOTS = {
     {225, 239, ShotTransition::gradual},  // a wipe to a test card (a flash at 262 and 263)
     {300, 300, ShotTransition::cut},      // to a fast pan over a wide test picture
     {360, 360, ShotTransition::cut},      // to a third pattern
+};
+
+// The edited footage scripts/setup makes with tests/support/make_edit_fixture (which prints this
+// table), 25 fps, 1524 frames. The traps give no shot: a two-frame flash (819), a whip pan
+// (1359 to 1370), a strobe of three one-frame flashes (1389 to 1393), a crash zoom (1449 to 1454),
+// a hand-held bird walking up to the lens (1199 to 1328).
+const std::vector<Transition> EDIT_SHOTS = {
+    {97, 97, ShotTransition::cut},  // an animated dialogue: shot and reverse shot in one palette
+    {153, 153, ShotTransition::cut},       {199, 199, ShotTransition::cut},
+    {269, 269, ShotTransition::cut},        // to a fixed street camera
+    {344, 344, ShotTransition::cut},        // a jump cut: the same street, people moved on
+    {419, 419, ShotTransition::cut},        // to a brick wall
+    {494, 494, ShotTransition::cut},        // to another view of it
+    {569, 569, ShotTransition::cut},        // to low light with noise
+    {644, 644, ShotTransition::cut},        // a cut in low light
+    {719, 719, ShotTransition::cut},        // into a push-in while a title types
+    {774, 793, ShotTransition::gradual},    // a slide
+    {864, 864, ShotTransition::cut},        // to an orange-red picture
+    {914, 938, ShotTransition::gradual},    // a dissolve to another view in the same colours
+    {1014, 1040, ShotTransition::gradual},  // a cut to black, then a fade in
+    {1101, 1138, ShotTransition::gradual},  // a fade out, then in
+    {1199, 1199, ShotTransition::cut},      // to hand-held footage
+    {1329, 1329, ShotTransition::cut},      // to a wide picture the camera whips across
+    {1419, 1419, ShotTransition::cut},      // to a crash zoom
+    {1494, 1494, ShotTransition::cut},      // a last shot of 1.2 s
 };
 
 class Shots : public testing::EngineFixture {
@@ -108,16 +134,16 @@ class Shots : public testing::EngineFixture {
     }
 };
 
-// Whether `records` are the fixture's shots: the first frame, each cut's own frame, each gradual
-// transition's first frame after its last blended one (within three frames), nothing else.
-void expect_fixture_shots(const std::vector<ImageRecord>& records) {
-    ASSERT_EQ(records.size(), FIXTURE_SHOTS.size() + 1)
-        << testing::file_names(records).toStdString();
+// Whether `records` are the shots of `transitions`: the first frame, each cut's own frame, each
+// gradual transition's first frame after its last blended one (within four frames), nothing else.
+void expect_fixture_shots(const std::vector<ImageRecord>& records,
+                          const std::vector<Transition>& transitions = FIXTURE_SHOTS) {
+    ASSERT_EQ(records.size(), transitions.size() + 1) << testing::file_names(records).toStdString();
     EXPECT_EQ(records[0].frame_number, 0);
     ASSERT_TRUE(records[0].shot.has_value());
     EXPECT_EQ(records[0].shot->transition, ShotTransition::start);
-    for (std::size_t i = 0; i < FIXTURE_SHOTS.size(); ++i) {
-        const Transition& expected = FIXTURE_SHOTS[i];
+    for (std::size_t i = 0; i < transitions.size(); ++i) {
+        const Transition& expected = transitions[i];
         const ImageRecord& record = records[i + 1];
         SCOPED_TRACE(QFileInfo(record.path).fileName().toStdString());
         ASSERT_TRUE(record.shot.has_value());
@@ -171,6 +197,15 @@ TEST_F(Shots, EveryTransitionOfTheFixtureGivesOneSettledStill) {
     ASSERT_EQ(frames.size(), 5U);
     EXPECT_EQ(frames[0], 75);
     EXPECT_EQ(std::vector<long long>(frames.begin() + 1, frames.end()), whole);
+}
+
+TEST_F(Shots, EditedFootageGivesEveryShotAPersonMarksAndNoneForTheTraps) {
+    const QString video = dir.filePath("edits.mp4");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VISTREL_EDIT_FIXTURE), video))
+        << "scripts/setup makes " VISTREL_EDIT_FIXTURE;
+    const VideoResult result = run(video, false);
+    ASSERT_EQ(result.end, VideoEnd::extracted);
+    expect_fixture_shots(result.records, EDIT_SHOTS);
 }
 
 TEST_F(Shots, GpuFailureRetriesOnTheCpuAndCancelLeavesNothing) {
