@@ -15,7 +15,7 @@ constexpr int PIXELS = SHOT_ANALYSIS_WIDTH * SHOT_ANALYSIS_HEIGHT;
 constexpr int COLOUR_WIDTH = SHOT_ANALYSIS_WIDTH / 2;
 constexpr int COLOUR_HEIGHT = SHOT_ANALYSIS_HEIGHT / 2;
 constexpr int COLOUR_PIXELS = COLOUR_WIDTH * COLOUR_HEIGHT;
-constexpr int NEIGHBOURS = 2;  // frames each side whose change a cut's is weighed against
+constexpr std::size_t NEIGHBOURS = 3;  // frames each side whose change a cut's is weighed against
 // A frame whose brightness spreads less than this is blank (black, white): no shot's still.
 constexpr double BLANK_FLATNESS = 0.03;
 // A frame this dark (its mean brightness, 0 to 1) with little spread is nearly black.
@@ -24,6 +24,8 @@ constexpr double NEARLY_BLACK = 0.06;
 constexpr double LUMA_NOISE = 0.01;
 constexpr double STRUCTURE_NOISE = 0.005;
 constexpr double COLOUR_NOISE = 0.005;
+// A calm side counts at most this much, so that motion beginning after it is no cut.
+constexpr double SIDE_RATIO_CAP = 12;
 // A cut's whole-picture change of colour against its neighbours' at least.
 constexpr double CUT_COLOUR_RATIO = 2.5;
 // A cut candidate is a flash when the picture comes back this close to where it was.
@@ -53,8 +55,30 @@ constexpr double MOTION_LIKENESS = 0.45;
 // A frame has settled once its change from the frame before is within this many times the new
 // shot's own.
 constexpr double SETTLED_CHANGE = 3.0;
+// A picture with edges on less than this share of its pixels is smooth.
+constexpr double FEW_EDGES = 0.02;
+// Whether frames mix as a dissolve's do is judged on blocks this size.
+constexpr int COARSE_BLOCK_WIDTH = 8;
+constexpr int COARSE_BLOCK_HEIGHT = 9;
 // An edge: brightness changing by this many of the frame's spreads across two pixels.
 constexpr float EDGE_STEEPNESS = 0.6F;
+
+// The means of `brightness` in blocks of COARSE_BLOCK_WIDTH x COARSE_BLOCK_HEIGHT: what moves
+// within a block, as people walking in a wide shot, is not seen.
+std::vector<float> coarse_of(const std::vector<float>& brightness) {
+    constexpr int W = SHOT_ANALYSIS_WIDTH / COARSE_BLOCK_WIDTH;
+    constexpr int H = SHOT_ANALYSIS_HEIGHT / COARSE_BLOCK_HEIGHT;
+    std::vector<float> coarse(static_cast<std::size_t>(W * H), 0.0F);
+    for (int y = 0; y < H * COARSE_BLOCK_HEIGHT; ++y) {
+        for (int x = 0; x < W * COARSE_BLOCK_WIDTH; ++x) {
+            coarse[static_cast<std::size_t>(y / COARSE_BLOCK_HEIGHT * W +
+                                            x / COARSE_BLOCK_WIDTH)] +=
+                brightness[static_cast<std::size_t>(y * SHOT_ANALYSIS_WIDTH + x)] /
+                (COARSE_BLOCK_WIDTH * COARSE_BLOCK_HEIGHT);
+        }
+    }
+    return coarse;
+}
 
 // The rgb24 picture at half its width and height, each pixel the mean of four.
 std::vector<std::uint8_t> half_size(const std::uint8_t* rgb) {
@@ -285,7 +309,11 @@ std::pair<double, double> structure_difference(const std::vector<float>& luma_a,
             ++compared;
         }
     }
-    return {edges > 0 ? static_cast<double>(unmatched) / static_cast<double>(edges) : 0.0,
+    // A smooth picture's few edges are its noise and compression: they weigh as little as they
+    // are.
+    const double counted =
+        std::max(static_cast<double>(edges), 2 * FEW_EDGES * static_cast<double>(compared));
+    return {static_cast<double>(unmatched) / counted,
             std::min(1.0, luma / static_cast<double>(std::max(1LL, compared)) / 2.0)};
 }
 
@@ -375,21 +403,31 @@ bool blank(const ShotScore& score) {
            (score.brightness < NEARLY_BLACK && score.flatness < 2 * NEARLY_BLACK);
 }
 
-// How many times `value` stands above the mean of `key` over the frames around `i` (NEIGHBOURS
-// each side), whose level is at least `floor`: the shot's own noise and motion.
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// How many times `key` of frame `i` stands above its level in the shots either side: the
+// geometric mean of how far it stands above the median of NEIGHBOURS frames before and of as
+// many after, each at least `floor` (the shot's own noise). A cut into (or out of) a busy shot
+// stands far above the calm side; motion that begins stands above one side only.
 template <typename Key>
 double above_neighbours(const std::vector<ShotScore>& scores, std::size_t i, Key key,
                         double floor) {
-    double sum = 0;
-    int count = 0;
-    for (std::size_t j = i > NEIGHBOURS ? i - NEIGHBOURS : 1;
-         j <= i + NEIGHBOURS && j < scores.size(); ++j) {
-        if (j != i) {
-            sum += key(scores[j]);
-            ++count;
+    const auto side_level = [&](std::size_t from, std::size_t to) {
+        std::vector<double> values;
+        for (std::size_t j = from; j <= to && j < scores.size(); ++j) {
+            values.push_back(key(scores[j]));
         }
-    }
-    return key(scores[i]) / std::max(floor, count > 0 ? sum / count : 0.0);
+        return std::max(floor, values.empty() ? 0.0 : median(values));
+    };
+    const double before = side_level(i > NEIGHBOURS ? i - NEIGHBOURS : 1, i - 1);
+    const double after = side_level(i + 1, i + NEIGHBOURS);
+    const double value = key(scores[i]);
+    return std::sqrt(std::min(SIDE_RATIO_CAP, value / before) *
+                     std::min(SIDE_RATIO_CAP, value / after));
 }
 
 // Hard cuts: brightness and structure (camera motion lined up) both change far more than between
@@ -425,12 +463,6 @@ void find_cuts(const std::vector<ShotScore>& scores, const ShotRules& rules,
             found.push_back({i, score.seconds, {ShotTransition::cut, score.luma_change}});
         }
     }
-}
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 // Whether the motion from `first` to `last` is one picture sliding another out: a seam that moves
@@ -547,8 +579,8 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
         // pictures, as a dissolve, a fade or a wipe is: judged from half a second before the
         // drift showed (it compares a second apart), over every frame that changes.
         std::vector<double> likeness;
-        for (std::size_t k = first > gap / 2 ? first - gap / 2 : 0; k <= std::max(last, settled);
-             ++k) {
+        for (std::size_t k = first > gap / 2 ? first - gap / 2 : 0;
+             k <= std::min(settled, first + gap / 2); ++k) {
             if (scores[k].motion_likeness) {
                 likeness.push_back(*scores[k].motion_likeness);
             }
@@ -591,7 +623,7 @@ ShotRules shot_rules_for(SceneSensitivity sensitivity) {
         case SceneSensitivity::high:
             break;
         case SceneSensitivity::very_high:
-            return {4.0, 0.04, 0.25, 0.4};
+            return {4.5, 0.04, 0.25, 0.4};
     }
     return {};
 }
@@ -641,6 +673,7 @@ void FrameScorer::add(double seconds, const QByteArray& rgb) {
     structure_of(pixels, picture.brightness, picture.luma, picture.edges, picture.near_edges,
                  score.brightness);
     profiles_of(picture.brightness, picture.columns, picture.rows);
+    picture.coarse = coarse_of(picture.brightness);
 
     score.seconds = seconds;
     score.flatness = flatness_of(picture.hsv);
@@ -689,9 +722,8 @@ void FrameScorer::add(double seconds, const QByteArray& rgb) {
     // The frame mix_reach_ back is now between two frames as far either side of it.
     if (index >= 2 * mix_reach_ && pictures_.size() >= 2 * mix_reach_) {
         const std::size_t middle = pictures_.size() - mix_reach_;
-        scores_[index - mix_reach_].motion_likeness =
-            motion_likeness_of(pictures_[middle - mix_reach_].brightness,
-                               pictures_[middle].brightness, picture.brightness);
+        scores_[index - mix_reach_].motion_likeness = motion_likeness_of(
+            pictures_[middle - mix_reach_].coarse, pictures_[middle].coarse, picture.coarse);
     }
     scores_.push_back(score);
     pictures_.push_back(std::move(picture));

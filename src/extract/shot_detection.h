@@ -106,6 +106,7 @@ class FrameScorer {
         std::vector<float> columns;            // mean value of each column
         std::vector<float> rows;               // and of each row
         std::vector<float> brightness;         // as it is, 0 to 255
+        std::vector<float> coarse;             // and its means in blocks of 8 x 9
         std::vector<float> luma;               // brightness in the frame's own contrast
         std::vector<std::uint8_t> edges;       // 1 where an edge runs
         std::vector<std::uint8_t> near_edges;  // 1 within a pixel of one
