@@ -6,12 +6,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -38,6 +40,8 @@ const QColor TITLE_COLOUR(230, 230, 230);
 const QColor LETTERBOX_COLOUR(10, 10, 10);
 const QColor OUTLINE_COLOUR(55, 55, 55);
 const QColor LABEL_COLOUR(225, 225, 225);
+// The characters at the end of a shortened file name kept whole: a frame number "f001562".
+constexpr qsizetype NAME_END_KEPT = 7;
 const QColor CREDIT_COLOUR(150, 150, 150);
 constexpr int TITLE_BAND = 56;
 constexpr int PDF_PIXELS_PER_INCH = 200;
@@ -112,6 +116,50 @@ std::vector<ContactSheetItem> build_contact_sheet_items(const ContactSheetChoice
                          contact_sheet_text_for_file(choices, image.path, image.seconds)});
     }
     return items;
+}
+
+FittedLabel fit_contact_sheet_label(const QString& label, const std::optional<QString>& family,
+                                    int font_px, int width) {
+    // The time, alone or after the name's last separator, is kept whole.
+    static const QRegularExpression TIME(QStringLiteral("^\\d+:\\d\\d:\\d\\d\\.\\d{3}$"));
+    const QString separator = QStringLiteral(" | ");
+    const qsizetype split = label.lastIndexOf(separator);
+    QString name = label;
+    QString kept;
+    if (TIME.match(label).hasMatch()) {
+        name.clear();
+        kept = label;
+    } else if (split >= 0 && TIME.match(label.mid(split + separator.size())).hasMatch()) {
+        name = label.left(split);
+        kept = label.mid(split);
+    }
+    // So is the name's end (a frame number "f001562", or the time in the name "-02-500"); as
+    // much of its start as there is room for stands before the ellipsis.
+    const QString ellipsis(QChar(0x2026));
+    const QString end = name.right(NAME_END_KEPT);
+    const auto shortened = [&](const QFontMetrics& metrics) {
+        const int room = width - metrics.horizontalAdvance(ellipsis + end + kept);
+        qsizetype start = 0;
+        while (start < name.size() - end.size() &&
+               metrics.horizontalAdvance(name.left(start + 1)) <= room) {
+            ++start;
+        }
+        return name.left(start) + ellipsis + end + kept;
+    };
+    for (int px = std::max(font_px, CONTACT_SHEET_LABEL_FLOOR_PX);; --px) {
+        const QFontMetrics metrics(font_of(family, px));
+        if (metrics.horizontalAdvance(label) <= width) {
+            return {label, px};
+        }
+        const QString text = shortened(metrics);
+        if (metrics.horizontalAdvance(text) <= width) {
+            return {text, px};
+        }
+        if (px <= CONTACT_SHEET_LABEL_FLOOR_PX) {
+            // Even the ends do not fit at the floor: the label loses its end, never the cell.
+            return {metrics.elidedText(text, Qt::ElideRight, width), px};
+        }
+    }
 }
 
 ContactSheetLayout contact_sheet_layout(int count, int width, bool labelled) {
@@ -323,9 +371,11 @@ QImage paint_page(const ContactSheetLayout& layout, const QString& base_name,
         painter.drawRect(QRect(at, box - QSize(1, 1)));
         const QString label = items[k].label.trimmed();
         if (!label.isEmpty()) {
-            painter.setFont(text_font);
+            const FittedLabel fitted =
+                fit_contact_sheet_label(label, family, layout.text_font_px, layout.thumb_width);
+            painter.setFont(font_of(family, fitted.font_px));
             painter.setPen(LABEL_COLOUR);
-            text_at(at.x(), at.y() + layout.thumb_height + 10, label);
+            text_at(at.x(), at.y() + layout.thumb_height + 10, fitted.text);
         }
     }
     painter.setFont(text_font);

@@ -52,6 +52,19 @@ struct ContactSheetLayout {
 };
 ContactSheetLayout contact_sheet_layout(int count, int width, bool labelled);
 
+// A label as it is drawn under a thumbnail `width` wide: whole when it fits; else the file name
+// shortened in its middle (its end, the frame number, and the time after it kept whole); where
+// even the time does not fit, in smaller type down to CONTACT_SHEET_LABEL_FLOOR_PX.
+struct FittedLabel {
+    QString text;
+    int font_px = 0;
+
+    bool operator==(const FittedLabel&) const = default;
+};
+inline constexpr int CONTACT_SHEET_LABEL_FLOOR_PX = 11;
+FittedLabel fit_contact_sheet_label(const QString& label, const std::optional<QString>& family,
+                                    int font_px, int width);
+
 // The family the sheet's text is set in: "arial.ttf" as the system has it; nothing when no
 // such font loads (Qt's default font then).
 std::optional<QString> contact_sheet_font_family();

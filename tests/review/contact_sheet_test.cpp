@@ -95,6 +95,62 @@ TEST(ContactSheetOptions, WidthPresetsAndLabels) {
     }
 }
 
+// Every label stays within its thumbnail's width at every size and column count: a name too
+// long is shortened in its middle, its frame number and the time after it kept whole.
+TEST(ContactSheetLabels, EveryLabelFitsItsCellWithItsEndAndTimeWhole) {
+    const std::optional<QString> family = contact_sheet_font_family();
+    const auto advance = [&](const FittedLabel& fitted) {
+        QFont font = family ? QFont(*family) : QFont();
+        font.setPixelSize(fitted.font_px);
+        font.setHintingPreference(QFont::PreferFullHinting);
+        return QFontMetrics(font).horizontalAdvance(fitted.text);
+    };
+    const char* const names[] = {
+        "clip_00-01-02-500",
+        "testvideo_00-01-02-500_f001562",
+        "a very long holiday video from the family reunion of 2026 (camera 2)_00-01-02-500_f001562",
+    };
+    const struct {
+        bool caption, timecode;
+    } options_cases[] = {{true, true}, {true, false}, {false, true}};
+    const int widths[] = {1200, 1600, 2400, 3600, 8000};
+    const int counts[] = {1, 10, 40};
+    OptionStore options;
+    for (const char* name : names) {
+        for (const auto& option : options_cases) {
+            options.set_flag(Opt::contact_sheet_caption_var, option.caption);
+            options.set_flag(Opt::contact_sheet_timecode_var, option.timecode);
+            const QString label = contact_sheet_text_for_file(
+                contact_sheet_choices(options), QStringLiteral("/out/%1.jpg").arg(name), 62.5);
+            for (const int width : widths) {
+                for (const int count : counts) {
+                    const ContactSheetLayout layout = contact_sheet_layout(count, width, true);
+                    const FittedLabel fitted = fit_contact_sheet_label(
+                        label, family, layout.text_font_px, layout.thumb_width);
+                    SCOPED_TRACE(label.toStdString() + " on " + std::to_string(width) + " px, " +
+                                 std::to_string(count) + " images: \"" + fitted.text.toStdString() +
+                                 "\"");
+                    EXPECT_LE(advance(fitted), layout.thumb_width);
+                    EXPECT_GE(fitted.font_px, CONTACT_SHEET_LABEL_FLOOR_PX);
+                    EXPECT_LE(fitted.font_px, layout.text_font_px);
+                    if (option.timecode) {
+                        EXPECT_TRUE(fitted.text.endsWith("00:01:02.500"));
+                    }
+                    if (option.caption) {
+                        EXPECT_TRUE(fitted.text.contains(QString(name).right(6)));
+                    }
+                    if (fitted.text != label) {
+                        EXPECT_TRUE(fitted.text.contains(QChar(0x2026)));
+                    }
+                }
+            }
+        }
+    }
+    // A label that fits is drawn as it is, at the sheet's size.
+    EXPECT_EQ(fit_contact_sheet_label("clip | 00:00:05.000", family, 30, 555),
+              (FittedLabel{"clip | 00:00:05.000", 30}));
+}
+
 class ContactSheet : public ::testing::Test {
   protected:
     QTemporaryDir dir;
@@ -187,6 +243,44 @@ TEST(ContactSheetFont, IsArialAsTheSystemHasIt) {
     EXPECT_TRUE(*family == "Arial" || *family == "Liberation Sans") << family->toStdString();
     // Letters, not the empty boxes of a font that is not there.
     EXPECT_TRUE(QFontMetrics(QFont(*family)).inFontUcs4(U'É'));
+}
+
+TEST_F(ContactSheet, LongLabelsStayWithinTheirCellsOnThePage) {
+    std::vector<ContactSheetItem> items;
+    for (int k = 0; k < 5; ++k) {
+        const QString name =
+            QStringLiteral("a long name for the family reunion video_00-00-0%1-000_f00%2")
+                .arg(k)
+                .arg(k);
+        items.push_back({image(name + ".jpg", "320x180"), static_cast<double>(k),
+                         name + QStringLiteral(" | 00:00:0%1.000").arg(k)});
+    }
+    options.set_text(Opt::contact_sheet_size_var, "small");
+    const ContactSheetFiles files =
+        generate_contact_sheet(contact_sheet_choices(options), control, testing::ffmpeg9_wrapper(),
+                               dir.filePath("sheets"), "clip", items);
+    const QImage page(files.page);
+    const ContactSheetLayout layout = contact_sheet_layout(5, 1600, true);
+    ASSERT_EQ(page.size(), QSize(layout.width, layout.height));
+    // Right of each cell, within its label's band: the gap to the next cell (or the margin) is
+    // the page's black.
+    int lit_in_labels = 0;
+    for (int k = 0; k < 5; ++k) {
+        const QPoint at = layout.cell(k);
+        const int gap_end = k % layout.columns == layout.columns - 1 || k == 4
+                                ? layout.width
+                                : layout.cell(k + 1).x();
+        for (int y = at.y() + layout.thumb_height + 2;
+             y < at.y() + layout.thumb_height + layout.label_band; ++y) {
+            for (int x = at.x(); x < at.x() + layout.thumb_width; ++x) {
+                lit_in_labels += qGray(page.pixel(x, y)) > 128 ? 1 : 0;
+            }
+            for (int x = at.x() + layout.thumb_width + 2; x < gap_end; ++x) {
+                ASSERT_LT(qGray(page.pixel(x, y)), 60) << "label " << k << " at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(lit_in_labels, 500);  // the labels were drawn
 }
 
 TEST_F(ContactSheet, APageTooTallForJpegIsWrittenAsPng) {
