@@ -225,6 +225,10 @@ VideoResult run_one_video(const EngineContext& context, const OptionStore& optio
         make_video_plan(choices, numbers, video_path, metadata,
                         names.assign(choices.output_place, video_path), slice, filters);
     result.output = plan.output;
+    // A span without a frame fails before anything is made for it.
+    if (const auto reason = empty_span_reason(plan)) {
+        throw PipelineError(*reason);
+    }
     const VideoOutput& output = plan.output;
     log_folder_choice(events, plan.file_name(), output);
     const bool created = create_output_dir(output.output_dir);

@@ -2,10 +2,13 @@
 #include "extract/video_planner.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "core/number_text.h"
 #include "extract/interval_math.h"
 #include "extract/interval_seek.h"
 #include "extract/sharpest_road.h"
+#include "extract/time_values.h"
 #include "ffmpeg_runtime/keyframes.h"
 
 namespace vistrel {
@@ -136,6 +139,27 @@ VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& number
     }
     plan.road = choose_road(plan, metadata.keyframes);
     return plan;
+}
+
+std::optional<QString> empty_span_reason(const VideoPlan& plan) {
+    if (!plan.in_sec) {
+        return std::nullopt;
+    }
+    if (plan.duration && *plan.in_sec >= *plan.duration) {
+        return QStringLiteral("In %1 is past the end of %2 (%3)")
+            .arg(seconds_to_hhmmss(*plan.in_sec), plan.file_name(),
+                 seconds_to_hhmmss(*plan.duration));
+    }
+    if (plan.fps && *plan.fps > 0 && plan.out_sec) {
+        // The first frame at or after In, on the video's frame grid.
+        const double first = std::ceil(*plan.in_sec * *plan.fps - 1e-6) / *plan.fps;
+        if (first >= *plan.out_sec - 1e-9) {
+            return QStringLiteral("In %1 and Out %2 hold no frame of %3 (a frame every %4 s)")
+                .arg(seconds_to_hhmmss(*plan.in_sec), seconds_to_hhmmss(*plan.out_sec),
+                     plan.file_name(), number_text(1.0 / *plan.fps));
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace vistrel

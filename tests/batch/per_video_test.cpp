@@ -189,6 +189,38 @@ TEST_F(PerVideo, AFailedVideoLeavesNoFolderItMadeAndKeepsOneThatStood) {
     EXPECT_TRUE(QFileInfo(kept).isDir());
 }
 
+TEST_F(PerVideo, ASpanWithoutAFrameFailsWithBothTimesAndLeavesNothing) {
+    context.ffmpeg_path = testing::ffmpeg9_wrapper();
+    context.ffprobe_path = testing::ffprobe9_wrapper();
+    options.set_flag(Opt::use_gpu_var, false);
+    const QString video = dir.filePath("clip.mp4");
+    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25"});
+    const auto failure = [&](std::optional<double> in, std::optional<double> out) {
+        try {
+            BatchOutputNames names;
+            run_one_video(context, options, video, {1.0, 92, in, out}, {1, 1}, true, names);
+        } catch (const PipelineError& error) {
+            return error.message();
+        }
+        return QStringLiteral("<no failure>");
+    };
+    const struct {
+        std::optional<double> in, out;
+        const char* text;
+    } cases[] = {
+        {60, std::nullopt, "In 00:01:00.000 is past the end of clip.mp4 (00:00:02.000)"},
+        {2, std::nullopt, "In 00:00:02.000 is past the end of clip.mp4 (00:00:02.000)"},
+        {1.01, 1.02,
+         "In 00:00:01.010 and Out 00:00:01.020 hold no frame of clip.mp4 (a frame every 0.04 s)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failure(c.in, c.out), c.text);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("clip - extracted images")));
+    }
+    // A span of one frame still gives it.
+    EXPECT_EQ(failure(1.01, 1.05), "<no failure>");
+}
+
 TEST_F(PerVideo, CancelLeavesNoTemporaryImagesBehind) {
     QTemporaryDir tools;
     testing::install_ffmpeg9(tools.path(), {"realtime"});
