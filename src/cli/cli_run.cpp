@@ -12,6 +12,7 @@
 #include "cli/json_report.h"
 #include "cli/progress_printer.h"
 #include "core/app_paths.h"
+#include "core/choices.h"
 #include "core/errors.h"
 #include "core/options.h"
 #include "core/settings_file.h"
@@ -61,6 +62,31 @@ std::optional<QString> apply_settings(const CliArguments& arguments, OptionStore
     return std::nullopt;
 }
 
+// What the options ask that this run will not do, a line each: the window greys these out.
+QStringList ignored_options(const OptionStore& options) {
+    QStringList ignored;
+    const ExtractMode mode = extract_mode(options);
+    if (options.flag(Opt::pick_sharpest_var) && mode != ExtractMode::interval) {
+        ignored << QStringLiteral("pick_sharpest applies to interval mode only: ignored");
+    }
+    if (options.flag(Opt::adaptive_shots_var) && mode != ExtractMode::scene_cut) {
+        ignored << QStringLiteral(
+            "adaptive_shots applies to scene cut detector mode only: ignored");
+    }
+    const ImageFormat format = image_format(options);
+    if (options.flag(Opt::image_metadata_var) && format != ImageFormat::jpg &&
+        format != ImageFormat::png) {
+        ignored << QStringLiteral("image_metadata applies to JPG and PNG images only: ignored");
+    }
+    if (!options.flag(Opt::global_output_var) &&
+        !options.text(Opt::global_output_path_var).trimmed().isEmpty()) {
+        ignored << QStringLiteral(
+            "global_output_path applies with global_output=true only: ignored, the images go "
+            "beside each video");
+    }
+    return ignored;
+}
+
 // The list, as the window's "Add" buttons make it; the refusal's words for a path that is
 // not there. A file that is no video is passed over with a warning.
 std::optional<QString> list_videos(const CliArguments& arguments, const CliEnvironment& environment,
@@ -102,13 +128,18 @@ BatchReport print_until_done(BatchSession& session, ProgressPrinter& printer) {
 
 // The JSON report on standard output when asked, then the exit status.
 int finish(const CliArguments& arguments, const CliEnvironment& environment,
-           const BatchReport& report, const std::atomic<int>& interrupted) {
+           const BatchReport& report, const QStringList& ignored,
+           const std::atomic<int>& interrupted) {
     bool failed = report.error.has_value();
     for (const VideoReport& video : report.videos) {
         failed = failed || video.outcome == VideoReport::Outcome::failed;
     }
     if (arguments.json) {
         nlohmann::ordered_json document = batch_report_json(report);
+        document["ignored"] = nlohmann::ordered_json::array();
+        for (const QString& line : ignored) {
+            document["ignored"].push_back(line.toStdString());
+        }
         if (arguments.shard) {
             document["shard"] = QStringLiteral("%1/%2")
                                     .arg(arguments.shard->index)
@@ -127,7 +158,7 @@ int finish(const CliArguments& arguments, const CliEnvironment& environment,
 // the window, while this thread prints; gives the exit code.
 int run_batch(const CliArguments& arguments, const CliEnvironment& environment,
               RunControl& run_control, const OptionStore& options, const VideoList& videos,
-              const std::atomic<int>& interrupted) {
+              const QStringList& ignored, const std::atomic<int>& interrupted) {
     const QStringList listed = videos.all();
     std::vector<bool> members(static_cast<std::size_t>(listed.size()), true);
     if (arguments.shard) {
@@ -170,7 +201,7 @@ int run_batch(const CliArguments& arguments, const CliEnvironment& environment,
                               QString::number(listed.size())));
     }
     const BatchReport report = print_until_done(session, printer);
-    return finish(arguments, environment, report, interrupted);
+    return finish(arguments, environment, report, ignored, interrupted);
 }
 
 }  // namespace
@@ -210,7 +241,12 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
     if (const auto refused = list_videos(arguments, environment, videos)) {
         return refuse(*refused);
     }
-    return run_batch(arguments, environment, run_control, options, videos, interrupted);
+    // Said once, before the batch: what the options ask that this run will not do.
+    const QStringList ignored = ignored_options(options);
+    for (const QString& line : ignored) {
+        err_line(QStringLiteral("vistrel-cli: ") + line);
+    }
+    return run_batch(arguments, environment, run_control, options, videos, ignored, interrupted);
 }
 
 }  // namespace vistrel

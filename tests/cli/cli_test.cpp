@@ -225,6 +225,40 @@ TEST_F(Cli, OptionsComeFromTheSettingsFileThenEachSetAndTheFileIsNeverWritten) {
                               .arg(settings));
 }
 
+// What the options ask that the run will not do is said once, a line each, and in the report;
+// the images go where the options that apply say.
+TEST_F(Cli, SaysOnceWhatItIgnores) {
+    const QString clip = video("clip.mp4", 1);
+    const QStringList lines = {
+        "pick_sharpest applies to interval mode only: ignored",
+        "adaptive_shots applies to scene cut detector mode only: ignored",
+        "image_metadata applies to JPG and PNG images only: ignored",
+        "global_output_path applies with global_output=true only: ignored, the images go beside "
+        "each video",
+    };
+    CliResult result =
+        run({"--json", "--set", "extract_mode=every frame no duplicates", "--set",
+             "pick_sharpest=true", "--set", "adaptive_shots=true", "--set", "output_format=png",
+             "--set", "output_format=exr", "--set", "image_metadata=true", "--set",
+             "global_output_path=" + root.filePath("elsewhere"), clip});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    for (const QString& line : lines) {
+        EXPECT_EQ(result.err.count("vistrel-cli: " + line + "\n"), 1) << line.toStdString();
+    }
+    json expected = json::array();
+    for (const QString& line : lines) {
+        expected.push_back(line.toStdString());
+    }
+    EXPECT_EQ(json::parse(result.out.toStdString())["ignored"], expected);
+    EXPECT_TRUE(QFileInfo(QDir(videos).filePath("clip - extracted images")).isDir());
+
+    // Options that all apply: nothing said.
+    result = run({"--json", "--set", "pick_sharpest=true", clip});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains("ignored")) << result.err.toStdString();
+    EXPECT_EQ(json::parse(result.out.toStdString())["ignored"], json::array());
+}
+
 TEST_F(Cli, StartRefusesWithTheWindowsOwnWords) {
     const QString clip = video("clip.mp4", 1);
     QTemporaryDir bare;  // no FFmpeg in the working folder
