@@ -17,4 +17,10 @@ class PipelineError : public std::runtime_error {
     QString message_;
 };
 
+// A run the user stopped (Cancel, closing the window, Ctrl-C): an end, not a failure.
+class StoppedError : public PipelineError {
+  public:
+    StoppedError() : PipelineError(QStringLiteral("Stopped")) {}
+};
+
 }  // namespace vistrel

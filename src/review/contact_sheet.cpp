@@ -327,11 +327,12 @@ void make_previews(RunControl& control, const std::optional<QString>& ffmpeg,
     for (std::thread& thread : threads) {
         thread.join();
     }
+    // A preview's FFmpeg stopped by closing the window fails it too: stopped comes first.
+    if (control.cancel_requested()) {
+        throw StoppedError();
+    }
     if (!failures.empty()) {
         throw PipelineError(failures.begin()->second);
-    }
-    if (control.cancel_requested()) {
-        throw PipelineError(QStringLiteral("Stopped"));
     }
 }
 

@@ -84,6 +84,11 @@ ReviewOutcome make_review_outputs(const EngineContext& context, const ReviewInpu
         }
         try {
             output.make(outcome.files);
+        } catch (const StoppedError&) {
+            post_status(context.events,
+                        QStringLiteral("%1: %2 stopped").arg(inputs.file_name, output.what));
+            post_log(context.events,
+                     QStringLiteral("%1: %2 stopped").arg(inputs.file_name, output.what));
         } catch (const std::exception& error) {
             const QString why = QString::fromUtf8(error.what());
             if (output.fails_video) {

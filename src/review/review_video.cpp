@@ -117,7 +117,7 @@ void encode_review_video(EngineEvents& events, RunControl& control, const QStrin
         }
         QFile::remove(output);
         if (job.cancelled) {
-            throw PipelineError(QStringLiteral("Stopped"));  // the window is closing
+            throw StoppedError();  // the window is closing
         }
         QString tail = job.tail.join(QLatin1Char('\n')).trimmed();
         if (tail.isEmpty()) {

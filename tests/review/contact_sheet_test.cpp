@@ -339,7 +339,7 @@ TEST_F(ContactSheet, ClosingTheWindowStopsAPreviewCancelDoesNot) {
     EXPECT_THROW(
         generate_contact_sheet(contact_sheet_choices(options), previews, hanging,
                                dir.filePath("out"), "clip", {{image("x.exr", "64x36"), 0, ""}}),
-        PipelineError);
+        StoppedError);
     window_thread.join();
     EXPECT_TRUE(previews.cancel_requested());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/clip_contactsheet.jpg")));

@@ -133,7 +133,7 @@ TEST_F(ReviewVideo, ClosingTheWindowStopsAnEncodeAndLeavesNothing) {
     EXPECT_THROW(generate_review_video(review_video_choices(options), events, encoder.control(),
                                        hanging, FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}},
                                        dir.filePath("clip.mp4"), "clip", stills, dir.path()),
-                 PipelineError);
+                 StoppedError);
     window_thread.join();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("clip_review_h265_1280px_8fps.mp4")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".clip_concat.txt")));
@@ -156,6 +156,17 @@ TEST_F(ReviewVideo, ReportedAsTheBatchShowsIt) {
     EXPECT_TRUE(texts.contains("clip.mp4: review video created next to source video"));
     EXPECT_TRUE(texts.contains("Review video: " + QDir::toNativeSeparators(dir.filePath(
                                                       "clip_review_h265_1280px_8fps.mp4"))));
+
+    // Stopped by the user (the window closing, a second Ctrl-C): stopped, not failed.
+    QFile::remove(dir.filePath("clip_review_h265_1280px_8fps.mp4"));
+    context.ffmpeg_path = testing::make_hanging_tool(dir.path(), "ffmpeg9", true);
+    context.ffmpeg_runtime = FFmpegRuntime{{9, 0, 0}, "x", {}, {"libx265"}};
+    control.request_exit();
+    make_review_outputs(context, inputs);
+    const QStringList stopped = said();
+    EXPECT_TRUE(stopped.contains("clip.mp4: review video stopped"))
+        << stopped.join('\n').toStdString();
+    EXPECT_TRUE(stopped.filter("failed").isEmpty()) << stopped.join('\n').toStdString();
 }
 
 }  // namespace
