@@ -70,12 +70,15 @@ std::vector<float> coarse_of(const std::vector<float>& brightness) {
     constexpr int H = SHOT_ANALYSIS_HEIGHT / COARSE_BLOCK_HEIGHT;
     std::vector<float> coarse(static_cast<std::size_t>(W * H), 0.0F);
     for (int y = 0; y < H * COARSE_BLOCK_HEIGHT; ++y) {
+        float* blocks = coarse.data() + static_cast<std::ptrdiff_t>(y / COARSE_BLOCK_HEIGHT) * W;
+        const float* line =
+            brightness.data() + static_cast<std::ptrdiff_t>(y) * SHOT_ANALYSIS_WIDTH;
         for (int x = 0; x < W * COARSE_BLOCK_WIDTH; ++x) {
-            coarse[static_cast<std::size_t>(y / COARSE_BLOCK_HEIGHT * W +
-                                            x / COARSE_BLOCK_WIDTH)] +=
-                brightness[static_cast<std::size_t>(y * SHOT_ANALYSIS_WIDTH + x)] /
-                (COARSE_BLOCK_WIDTH * COARSE_BLOCK_HEIGHT);
+            blocks[x / COARSE_BLOCK_WIDTH] += line[x];
         }
+    }
+    for (float& block : coarse) {
+        block /= COARSE_BLOCK_WIDTH * COARSE_BLOCK_HEIGHT;
     }
     return coarse;
 }
@@ -223,11 +226,17 @@ void profiles_of(const std::vector<float>& brightness, std::vector<float>& colum
     columns.assign(SHOT_ANALYSIS_WIDTH, 0.0F);
     rows.assign(SHOT_ANALYSIS_HEIGHT, 0.0F);
     for (int y = 0; y < SHOT_ANALYSIS_HEIGHT; ++y) {
+        const float* line =
+            brightness.data() + static_cast<std::ptrdiff_t>(y) * SHOT_ANALYSIS_WIDTH;
+        float sum = 0;
         for (int x = 0; x < SHOT_ANALYSIS_WIDTH; ++x) {
-            const float value = brightness[static_cast<std::size_t>(y * SHOT_ANALYSIS_WIDTH + x)];
-            columns[static_cast<std::size_t>(x)] += value / SHOT_ANALYSIS_HEIGHT;
-            rows[static_cast<std::size_t>(y)] += value / SHOT_ANALYSIS_WIDTH;
+            columns[static_cast<std::size_t>(x)] += line[x];
+            sum += line[x];
         }
+        rows[static_cast<std::size_t>(y)] = sum / SHOT_ANALYSIS_WIDTH;
+    }
+    for (float& column : columns) {
+        column /= SHOT_ANALYSIS_HEIGHT;
     }
 }
 
