@@ -29,7 +29,8 @@ inline constexpr const char* CLI_USAGE =
     "  --quiet          print nothing but the summary, which lists every failure\n"
     "  --help           print this text\n"
     "\n"
-    "Exit status: 0 all videos done, 1 a video failed, 2 nothing was run, 130 interrupted.\n";
+    "Exit status: 0 all videos done, 1 a video failed, 2 nothing was run, 130 interrupted\n"
+    "(Ctrl-C), 143 stopped (SIGTERM).\n";
 
 // The whole --help text: the usage above, then every settings key --set takes, from the
 // options table, with what it takes and its default.

@@ -340,14 +340,17 @@ TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
     EXPECT_EQ(QImage(dir.filePath("Holiday_contactsheet.jpg")).size(),
               QSize(2400, 120 + 56 + 419 + 54 + 100));
 
-    // A video whose run wrote no image says so in the log.
+    // A video whose run wrote no image (an FFmpeg that ends well without one) says so in the
+    // log.
     const QString empty = dir.filePath("Empty.mp4");
     testing::make_test_video(empty, {"-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=25",
                                      "-pix_fmt", "yuv420p"});
     options.set_flag(Opt::bypass_existing_var, false);
+    context.ffmpeg_path =
+        testing::make_scripted_tool(tool_dir.path(), "ffmpeg9", {{"other", {{}, {}, 0}}});
     BatchOutputNames names;
     EXPECT_EQ(
-        run_one_video(context, options, empty, {1.0, 92, 5.0, {}}, {1, 1}, false, names).images, 0);
+        run_one_video(context, options, empty, {1.0, 92, {}, {}}, {1, 1}, false, names).images, 0);
     const QStringList empty_log = logged();
     EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for contact sheet"));
     EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for review video"));
