@@ -108,12 +108,19 @@ std::optional<QString> list_videos(const CliArguments& arguments, const CliEnvir
     return std::nullopt;
 }
 
-// Prints the session's events until its batch ends; gives the batch's report.
-BatchReport print_until_done(BatchSession& session, ProgressPrinter& printer) {
+// Prints the session's events until its batch ends; gives the batch's report. An interrupt is
+// acknowledged at the next drain, before the run has stopped.
+BatchReport print_until_done(BatchSession& session, ProgressPrinter& printer,
+                             const std::atomic<int>& interrupted) {
     const auto started = std::chrono::steady_clock::now();
     BatchReport report;
+    bool acknowledged = false;
     for (bool ended = false; !ended;) {
         ended = session.wait(DRAIN_PERIOD);
+        if (!acknowledged && interrupted.load() != 0) {
+            acknowledged = true;
+            printer.line(QStringLiteral("Stopping\u2026"));
+        }
         for (BatchEvent& event : session.events().take_all()) {
             printer.render(event, std::chrono::steady_clock::now() - started);
             if (auto* end = std::get_if<BatchFinishedEvent>(&event)) {
@@ -200,7 +207,7 @@ int run_batch(const CliArguments& arguments, const CliEnvironment& environment,
                               QString::number(arguments.shard->count), QString::number(taken),
                               QString::number(listed.size())));
     }
-    const BatchReport report = print_until_done(session, printer);
+    const BatchReport report = print_until_done(session, printer, interrupted);
     return finish(arguments, environment, report, ignored, interrupted);
 }
 

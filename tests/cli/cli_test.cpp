@@ -486,6 +486,10 @@ TEST_F(Cli, CtrlCStopsFFmpegAtOnceAndLeavesNothingOfTheRun) {
     ::kill(static_cast<pid_t>(process->processId()), SIGINT);
     const CliResult result = finish(process);
     EXPECT_EQ(result.exit_code, 130);
+    // Acknowledged at once, then the summary.
+    EXPECT_EQ(result.err.count(QStringLiteral("Stopping\u2026\n")), 1) << result.err.toStdString();
+    EXPECT_LT(result.err.indexOf(QStringLiteral("Stopping\u2026")),
+              result.err.indexOf("Cancelled."));
     EXPECT_TRUE(result.err.endsWith("Cancelled. Saved 0 JPG file(s) before stopping.\n"))
         << result.err.toStdString();
     // The folder the run made goes with its temporary images; no FFmpeg is left writing.
