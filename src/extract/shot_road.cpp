@@ -63,6 +63,13 @@ ExtractionCommand frames_command(const EngineContext& context, const VideoPlan& 
     return side_by_side(singles);
 }
 
+std::size_t shot_stills_per_run(const QSize& picture) {
+    const bool up_to_hd =
+        picture.isValid() &&
+        static_cast<long long>(picture.width()) * picture.height() <= 1920LL * 1080;
+    return up_to_hd ? SHOT_STILLS_PER_RUN_UP_TO_HD : SHOT_STILLS_PER_RUN;
+}
+
 QString shots_summary(const std::vector<ShotMark>& shots) {
     const auto gradual = std::count_if(shots.begin(), shots.end(), [](const ShotMark& shot) {
         return shot.transition == ShotTransition::gradual;
@@ -98,7 +105,8 @@ class ShotSteps final : public RoadSteps {
         if (next_ >= shots_.size()) {
             return std::nullopt;
         }
-        const std::size_t count = std::min(SHOT_STILLS_PER_RUN, shots_.size() - next_);
+        const std::size_t count =
+            std::min(shot_stills_per_run(plan_.picture.size), shots_.size() - next_);
         std::vector<double> times;
         for (std::size_t i = next_; i < next_ + count; ++i) {
             times.push_back(plan_.start + shots_[i].seconds);

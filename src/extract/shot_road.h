@@ -4,6 +4,8 @@
 // seeking road writes an asked time.
 #pragma once
 
+#include <QSize>
+
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -15,8 +17,11 @@
 namespace vistrel {
 
 // Stills read by one FFmpeg run, each from a seek of its own: every input holds a decoder's
-// frames at full size, so a few at a time keep a 4K video's run within a few hundred MB.
+// frames at full size, so a few at a time keep a 4K video's run within a few hundred MB; up to
+// 1920 x 1080, six at a time stay near 300 MB and start FFmpeg a third less often.
 inline constexpr std::size_t SHOT_STILLS_PER_RUN = 4;
+inline constexpr std::size_t SHOT_STILLS_PER_RUN_UP_TO_HD = 6;
+std::size_t shot_stills_per_run(const QSize& picture);
 // The share of the video's bar the analysis takes; writing the stills is the rest.
 inline constexpr double SHOT_ANALYSIS_SHARE = 0.85;
 
