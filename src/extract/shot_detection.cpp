@@ -587,17 +587,16 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
         // And what moves within a shot (a hand-held camera, a subject) is no blend of two
         // pictures, as a dissolve, a fade or a wipe is: judged from half a second before the
         // drift showed (it compares a second apart), over every frame that changes.
+        const std::size_t began = first > gap / 2 ? first - gap / 2 : 0;
         std::vector<double> likeness;
-        for (std::size_t k = first > gap / 2 ? first - gap / 2 : 0;
-             k <= std::min(settled, first + gap / 2); ++k) {
+        for (std::size_t k = began; k <= std::min(settled, first + gap / 2); ++k) {
             if (scores[k].motion_likeness) {
                 likeness.push_back(*scores[k].motion_likeness);
             }
         }
         const bool moves = still < MOTION_SHARE * moving ||
                            (!likeness.empty() && median(likeness) > MOTION_LIKENESS);
-        if (cut_settles_it || (moves && !slides(scores, first > gap / 2 ? first - gap / 2 : 0,
-                                                std::max(last, settled)))) {
+        if (cut_settles_it || (moves && !slides(scores, began, std::max(last, settled)))) {
             continue;
         }
         if (!blank(scores[settled])) {  // a fade to black: the fade in that follows starts the shot
