@@ -48,7 +48,11 @@ void log_picks(EngineEvents& events, const VideoPlan& plan, const std::vector<Im
 
 // The failure text of a video whose road failed.
 QString failure_text(const VideoPlan& plan, const RoadResult& road) {
-    QString failure = QStringLiteral("FFmpeg failed on %1.").arg(plan.file_name());
+    // A video FFmpeg could not read leads with why: no decoder, GPU or CPU, was reached.
+    QString failure = road.open_fault
+                          ? QStringLiteral("FFmpeg could not read %1 as a video: %2.")
+                                .arg(plan.file_name(), *road.open_fault)
+                          : QStringLiteral("FFmpeg failed on %1.").arg(plan.file_name());
     if (road.gpu_failed) {
         failure += road.write_fault ? QStringLiteral(
                                           "\nNot retried on the CPU: the images could not "
@@ -146,7 +150,9 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan,
     post_status(context.events,
                 QStringLiteral("%1: done %2, saved %3 %4 file(s)")
                     .arg(plan.file_name(),
-                         road.on_gpu ? QStringLiteral("with GPU") : QStringLiteral("on CPU"),
+                         road.on_gpu           ? QStringLiteral("with GPU")
+                         : road.no_gpu_decoder ? QStringLiteral("on CPU (no GPU decoder available)")
+                                               : QStringLiteral("on CPU"),
                          QString::number(result.images), plan.extension().toUpper()));
 }
 

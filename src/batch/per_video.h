@@ -31,7 +31,8 @@ struct VideoResult {
 };
 
 // What a video gave: its images, or that Cancel stopped it. Throws PipelineError with
-// "FFmpeg failed on {file name}." and FFmpeg's last lines when the CPU run fails, or with the
+// "FFmpeg failed on {file name}." and FFmpeg's last lines when the CPU run fails ("FFmpeg could
+// not read {file name} as a video: {cause}." when it could not open the video), or with the
 // system's words when the output folder cannot be made or an image cannot be renamed. A video
 // that fails or is cancelled leaves none of its temporary images, nor an output folder it
 // created and left empty. `options` are read once, as the video starts. `slice` is its place in

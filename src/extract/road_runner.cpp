@@ -1,6 +1,8 @@
 // The road runner.
 #include "extract/road_runner.h"
 
+#include <algorithm>
+
 #include "extract/ffmpeg_output.h"
 #include "extract/final_images.h"
 
@@ -14,6 +16,66 @@ const QStringList OUTPUT_FAULTS = {
     QStringLiteral("No space left on device"), QStringLiteral("Disk quota exceeded"),
     QStringLiteral("Read-only file system"), QStringLiteral("Permission denied")};
 
+// What FFmpeg says, in one run's error lines, of its input and of its decoder.
+class RunWords {
+  public:
+    void read(const QString& line) {
+        // Printed once the input is open, at "-loglevel info".
+        opened_ = opened_ || line.startsWith(QLatin1String("Input #"));
+        no_video_ =
+            no_video_ || line.contains(QLatin1String("Stream map '0:v:0' matches no streams"));
+        no_gpu_decoder_ = no_gpu_decoder_ ||
+                          line.contains(QLatin1String("Auto hwaccel disabled: no device found"));
+    }
+
+    // "-hwaccel auto" found no GPU decoder: the video decodes on the CPU.
+    bool no_gpu_decoder() const { return no_gpu_decoder_; }
+
+    // Why a failed run could not read its input as a video, in a few words, when that is why.
+    std::optional<QString> open_fault(const QStringList& error_tail,
+                                      const QStringList& arguments) const {
+        if (!opened_ && names_input(error_tail, arguments)) {
+            return open_cause(error_tail);
+        }
+        if (no_video_) {
+            return QStringLiteral("it holds no video stream");
+        }
+        return std::nullopt;
+    }
+
+  private:
+    // Whether the lines name the run's input, as FFmpeg's words on an input it could not open
+    // do ("{path}: {cause}", "Error opening input file {path}."); a GPU device that fails
+    // before the input is opened does not.
+    static bool names_input(const QStringList& error_tail, const QStringList& arguments) {
+        const qsizetype at = arguments.indexOf(QStringLiteral("-i"));
+        if (at < 0 || at + 1 >= arguments.size()) {
+            return false;
+        }
+        const QString& input = arguments[at + 1];
+        return std::any_of(error_tail.cbegin(), error_tail.cend(),
+                           [&](const QString& line) { return line.contains(input); });
+    }
+
+    // The cause in the last line, without the log tag and the path before it: "Invalid data
+    // found when processing input".
+    static QString open_cause(const QStringList& error_tail) {
+        for (auto line = error_tail.crbegin(); line != error_tail.crend(); ++line) {
+            QString text = line->trimmed();
+            if (text.isEmpty()) {
+                continue;
+            }
+            text = text.mid(text.lastIndexOf(QStringLiteral(": ")) + 1).trimmed();
+            return text.endsWith(QLatin1Char('.')) ? text.chopped(1) : text;
+        }
+        return QStringLiteral("FFmpeg gave no reason");
+    }
+
+    bool opened_ = false;
+    bool no_video_ = false;
+    bool no_gpu_decoder_ = false;
+};
+
 void remove_plan_temp_images(const VideoPlan& plan) {
     remove_temp_images(plan.output.output_dir, plan.output.base_name, plan.extension());
 }
@@ -25,11 +87,26 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
     remove_plan_temp_images(plan);
     const RoadProgress progress(context.events, plan);
     RoadResult result;
-    result.on_gpu = use_gpu;
+    const auto note_no_gpu_decoder = [&] {
+        if (!result.no_gpu_decoder) {
+            result.no_gpu_decoder = true;
+            post_log(context.events, QStringLiteral("%1: no GPU decoder available, decoding on CPU")
+                                         .arg(plan.file_name()));
+        }
+    };
+    if (use_gpu &&
+        (!context.ffmpeg_runtime || auto_hwaccel_args(*context.ffmpeg_runtime).isEmpty())) {
+        note_no_gpu_decoder();  // no hardware method to ask for: the command is the CPU's
+    }
     try {
         const std::unique_ptr<RoadSteps> road = make_road(use_gpu, progress);
         while (std::optional<RoadRun> run = road->next_run()) {
+            RunWords words;  // each run opens the video again
             const auto on_line = [&](const QString& line) {
+                words.read(line);
+                if (use_gpu && words.no_gpu_decoder()) {
+                    note_no_gpu_decoder();
+                }
                 if (run->on_line) {
                     run->on_line(line);
                 }
@@ -45,6 +122,7 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
             result.error_tail = job.tail;
             if (!job.succeeded()) {
                 result.end = RoadResult::End::failed;
+                result.open_fault = words.open_fault(job.tail, arguments);
                 break;
             }
         }
@@ -58,6 +136,7 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
     if (context.run_control.cancel_requested()) {
         result.end = RoadResult::End::stopped;  // a run that ended as Cancel came counts too
     }
+    result.on_gpu = use_gpu && !result.no_gpu_decoder && result.end == RoadResult::End::done;
     if (result.end != RoadResult::End::done) {
         // A stopped or failed road's images are never finalised: they would only be litter.
         remove_plan_temp_images(plan);
@@ -109,8 +188,11 @@ RoadResult run_road(const EngineContext& context, const VideoPlan& plan,
         if (gpu.end != RoadResult::End::failed) {
             return gpu;
         }
-        gpu.gpu_failed = true;
         gpu.write_fault = output_fault_line(gpu.error_tail).has_value();
+        if (gpu.open_fault || gpu.no_gpu_decoder) {
+            return gpu;  // the CPU already decoded, or nothing did: a CPU run would end the same
+        }
+        gpu.gpu_failed = true;
         if (gpu.write_fault) {
             return gpu;
         }

@@ -62,9 +62,13 @@ using RoadFactory =
 struct RoadResult {
     enum class End { done, stopped, failed };
     End end = End::done;
-    bool on_gpu = false;       // done: the images came from the GPU attempt
-    bool gpu_failed = false;   // a GPU attempt failed before the last one
-    bool write_fault = false;  // failed writing the images: no other decoder would help
+    bool on_gpu = false;          // done: a GPU decoded the images
+    bool no_gpu_decoder = false;  // the GPU attempt found no GPU decoder and ran on the CPU
+    bool gpu_failed = false;      // a GPU attempt failed before the last one
+    bool write_fault = false;     // failed writing the images: no other decoder would help
+    // FFmpeg could not open the video or found no video in it, before any decoding: the
+    // cause in a few words. No other decoder would help.
+    std::optional<QString> open_fault;
     QStringList error_tail;    // the last run's last lines (but its running account)
     ImageTiming timing;        // done: how each image written is timed, with what was picked
 };
@@ -73,8 +77,9 @@ struct RoadResult {
 std::optional<QString> output_fault_line(const QStringList& error_lines);
 
 // Runs the road `make_road` gives for `plan`: on the GPU first when the plan asks (with the
-// status lines that say so), then on the CPU unless the GPU attempt ended well, was stopped, or
-// could not write its images. Cancel stops the running FFmpeg; a road that ends other than
+// status lines that say so), then on the CPU unless the GPU attempt ended well, was stopped,
+// could not open the video or could not write its images. When FFmpeg finds no GPU decoder the
+// log says so once, and the result is not on the GPU. Cancel stops the running FFmpeg; a road that ends other than
 // done leaves none of the plan's temporary images. Throws what the road throws (with nothing
 // left behind), and PipelineError when FFmpeg cannot be started.
 RoadResult run_road(const EngineContext& context, const VideoPlan& plan,

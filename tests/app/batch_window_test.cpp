@@ -99,8 +99,8 @@ TEST_F(BatchWindow, ThreeVideosOneOfThemNotAVideo) {
               QStringList({"third_00-00-00-000.jpg", "third_00-00-01-000.jpg"}));
     EXPECT_TRUE(
         summary.text.startsWith("Done. Saved 4 JPG file(s) from 3 video(s).\n\nFailures:\n"
-                                "fake.mp4: FFmpeg failed on fake.mp4.\n"
-                                "GPU retry was attempted first.\n\n"))
+                                "fake.mp4: FFmpeg could not read fake.mp4 as a video: Invalid "
+                                "data found when processing input.\n\n"))
         << summary.text.toStdString();
     EXPECT_TRUE(locked_while_summary_open);
     EXPECT_TRUE(w.start_button->isEnabled());
@@ -117,10 +117,12 @@ TEST_F(BatchWindow, ThreeVideosOneOfThemNotAVideo) {
     EXPECT_TRUE(log[1].startsWith("ffmpeg version 9.0.0-vistrel-test-"));
     EXPECT_TRUE(log[2].startsWith("FFmpeg 9 hardware APIs: "));
     for (const char* line :
-         {"first.mp4: starting with GPU decode", "fake.mp4: GPU failed, retrying on CPU",
-          "fake.mp4: FFmpeg failed on fake.mp4."}) {
+         {"first.mp4: starting with GPU decode", "fake.mp4: starting with GPU decode",
+          "fake.mp4: FFmpeg could not read fake.mp4 as a video: Invalid data found when "
+          "processing input."}) {
         EXPECT_TRUE(log.contains(line)) << line;
     }
+    EXPECT_TRUE(log.filter("GPU failed").isEmpty()) << log.join('\n').toStdString();
 }
 
 TEST_F(BatchWindow, GpuFailureIsRetriedOnTheCpu) {

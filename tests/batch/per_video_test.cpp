@@ -153,14 +153,15 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
     EXPECT_TRUE(testing::scripted_calls(tool_dir.path()).isEmpty());
 }
 
-TEST_F(PerVideo, VideosFFmpegCannotReadFailWithItsWords) {
+// With GPU decoding on: no decoder was reached, so no CPU run follows and no GPU is blamed.
+TEST_F(PerVideo, VideosFFmpegCannotReadFailWithTheCauseFirst) {
     context.ffmpeg_path = testing::ffmpeg9_wrapper();
     context.ffprobe_path = testing::ffprobe9_wrapper();
-    options.set_flag(Opt::use_gpu_var, false);
     const QString sound = dir.filePath("sound only.mp4");
     testing::make_test_video(sound, {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac"});
     const QString sound_failure = failure_of(sound);
-    EXPECT_TRUE(sound_failure.startsWith("FFmpeg failed on sound only.mp4.\n\n"))
+    EXPECT_TRUE(sound_failure.startsWith(
+        "FFmpeg could not read sound only.mp4 as a video: it holds no video stream.\n\n"))
         << sound_failure.toStdString();
     EXPECT_TRUE(sound_failure.contains("0:v:0")) << sound_failure.toStdString();
 
@@ -169,12 +170,42 @@ TEST_F(PerVideo, VideosFFmpegCannotReadFailWithItsWords) {
     QFile(dir.filePath("empty.mp4")).open(QIODevice::WriteOnly);
     QStringList empty_failure = failure_of(dir.filePath("empty.mp4")).split('\n');
     ASSERT_EQ(empty_failure.size(), 4) << empty_failure.join('\n').toStdString();
-    EXPECT_EQ(empty_failure[0], "FFmpeg failed on empty.mp4.");
+    EXPECT_EQ(empty_failure[0],
+              "FFmpeg could not read empty.mp4 as a video: Invalid data found when processing "
+              "input.");
     EXPECT_TRUE(empty_failure[2].endsWith("] moov atom not found"));
     EXPECT_TRUE(empty_failure[3].endsWith("empty.mp4: Invalid data found when processing input"));
 
     const QString vanished = failure_of(dir.filePath("gone.mp4"));
-    EXPECT_TRUE(vanished.contains("No such file or directory")) << vanished.toStdString();
+    EXPECT_TRUE(vanished.startsWith(
+        "FFmpeg could not read gone.mp4 as a video: No such file or directory."))
+        << vanished.toStdString();
+    EXPECT_TRUE(logged().filter("GPU failed").isEmpty());
+}
+
+// A machine without a GPU: FFmpeg says so and decodes on the CPU, and so does Vistrel.
+TEST_F(PerVideo, AMachineWithoutAGpuDecoderSaysTheImagesWereMadeOnTheCpu) {
+    QTemporaryDir tools;
+    testing::install_ffmpeg9(tools.path(), {"no_gpu_device"});
+    context.ffmpeg_path = tools.filePath("ffmpeg9");
+    context.ffprobe_path = tools.filePath("ffprobe9");
+    const QString video = dir.filePath("clip.mp4");
+    testing::make_test_video(video, {"-f", "lavfi", "-i", "testsrc=duration=3:size=32x24:rate=25",
+                                     "-pix_fmt", "yuv420p"});
+    for (const auto& [mode, done] : std::vector<std::pair<QString, QString>>{
+             {"interval", "saved 2 JPG file(s)"}, {"scene cut detector", "saved 1 JPG file(s)"}}) {
+        SCOPED_TRACE(mode.toStdString());
+        options.set_text(Opt::extract_mode_var, mode);
+        BatchOutputNames names;
+        run_one_video(context, options, video, {2.0, 92, {}, {}}, {1, 1}, false, names);
+        const QStringList lines = said();
+        EXPECT_EQ(lines.filter("clip.mp4: no GPU decoder available, decoding on CPU").size(), 1)
+            << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.contains("clip.mp4: done on CPU (no GPU decoder available), " + done))
+            << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.filter("GPU failed").isEmpty());
+        QDir(dir.filePath("clip - extracted images")).removeRecursively();
+    }
 }
 
 TEST_F(PerVideo, AFailedVideoLeavesNoFolderItMadeAndKeepsOneThatStood) {

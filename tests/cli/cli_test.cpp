@@ -315,8 +315,8 @@ TEST_F(Cli, ABrokenVideoFailsAloneAndTheReportAndManifestsSayWhatLanded) {
     ASSERT_EQ(result.exit_code, 1) << result.err.toStdString();
     // Human text on standard error, ending with the window's summary; standard output is JSON.
     EXPECT_TRUE(result.err.contains(
-        "Done. Saved 5 JPG file(s) from 3 video(s).\n\nFailures:\nbad.mp4: FFmpeg failed on "
-        "bad.mp4.\n"))
+        "Done. Saved 5 JPG file(s) from 3 video(s).\n\nFailures:\nbad.mp4: FFmpeg could not "
+        "read bad.mp4 as a video: Invalid data found when processing input.\n"))
         << result.err.toStdString();
     const json report = json::parse(result.out.toStdString());
     ASSERT_EQ(report["videos"].size(), 3u);
@@ -336,7 +336,7 @@ TEST_F(Cli, ABrokenVideoFailsAloneAndTheReportAndManifestsSayWhatLanded) {
     EXPECT_EQ(failed["images"], 0);
     EXPECT_FALSE(failed.contains("output_folder"));
     EXPECT_TRUE(
-        QString::fromStdString(failed["failure"]).startsWith("FFmpeg failed on bad.mp4.\n"));
+        QString::fromStdString(failed["failure"]).startsWith("FFmpeg could not read bad.mp4"));
     EXPECT_EQ(report["totals"],
               json::parse(R"({"videos": 3, "done": 2, "reused": 0, "failed": 1, "cancelled": 0,
                               "not_started": 0, "images": 5})"));
@@ -366,7 +366,7 @@ TEST_F(Cli, ABrokenVideoFailsAloneAndTheReportAndManifestsSayWhatLanded) {
     // --quiet: the summary, which lists every failure, and nothing else.
     EXPECT_TRUE(
         result.err.startsWith("Done. Saved 5 JPG file(s) from 3 video(s).\n\nFailures:\n"
-                              "bad.mp4: FFmpeg failed on bad.mp4.\n"))
+                              "bad.mp4: FFmpeg could not read bad.mp4 as a video"))
         << result.err.toStdString();
     EXPECT_EQ(result.err.count("Done. Saved"), 1);
     EXPECT_FALSE(result.err.contains("Processing"));

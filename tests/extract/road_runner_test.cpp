@@ -37,6 +37,7 @@ class ScriptedRoad final : public RoadSteps {
         EXPECT_TRUE(image.open(QIODevice::WriteOnly));
         RoadRun road_run;
         road_run.command.head = {testing::stand_in_program(), "run"};
+        road_run.command.input = {"-i", plan_.video_path};  // steps the stand-in passes over
         road_run.command.output = runs_[static_cast<std::size_t>(run)];
         road_run.on_line = [this](const QString& line) { lines_read << line; };
         return road_run;
@@ -60,6 +61,7 @@ class RoadRunner : public testing::EngineFixture {
         plan.output = {"clip", dir.filePath("out"), false, {}, dir.path()};
         QDir().mkpath(plan.output.output_dir);
         plan.use_gpu = true;
+        context.ffmpeg_runtime = FFmpegRuntime{{9, 0, 0}, "ffmpeg version 9.0", {"cuda"}, {}};
     }
 
     // Runs the road, the GPU attempt's runs and the CPU attempt's as given; counts attempts.
@@ -112,6 +114,80 @@ TEST_F(RoadRunner, FailuresLeaveNothingAndAWriteFaultIsNotRetried) {
     EXPECT_TRUE(full.write_fault);
     EXPECT_EQ(attempts, 1) << "no decoder helps a full disk";
     EXPECT_TRUE(left().isEmpty());
+}
+
+// Only the GPU's own decoding failing earns a CPU run; the log says where decoding ran.
+TEST_F(RoadRunner, OnlyAGpuDecoderAtFaultIsRetriedAndTheLogSaysWhereDecodingRan) {
+    const QString no_device = "err:[h264 @ 0x55] Auto hwaccel disabled: no device found.\\n";
+    const QString no_device_line = "clip.mp4: no GPU decoder available, decoding on CPU";
+    const QString retry_line = "clip.mp4: GPU failed, retrying on CPU";
+    const QString opened = "err:Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'clip.mp4':\\n";
+    struct Case {
+        const char* what;
+        QStringList methods;  // what the FFmpeg lists
+        std::vector<QStringList> gpu_runs;
+        RoadResult::End end;
+        int attempts;
+        std::optional<QString> open_fault;
+        QStringList logged_after_start;
+    };
+    const std::vector<Case> cases = {
+        {"FFmpeg finds no device, every run decodes on the CPU",
+         {"cuda"},
+         {{no_device, "exit:0"}, {no_device, "exit:0"}},
+         RoadResult::End::done,
+         1,
+         {},
+         {no_device_line}},
+        {"a run that already decoded on the CPU fails",
+         {"cuda"},
+         {{no_device, "err:Conversion failed!\\n", "exit:1"}},
+         RoadResult::End::failed,
+         1,
+         {},
+         {no_device_line}},
+        {"no hardware method listed: the GPU command is the CPU's",
+         {},
+         {{"exit:1"}},
+         RoadResult::End::failed,
+         1,
+         {},
+         {no_device_line}},
+        {"the input cannot be opened",
+         {"cuda"},
+         {{"err:" + plan.video_path + ": Invalid data found when processing input\\n", "exit:1"}},
+         RoadResult::End::failed,
+         1,
+         "Invalid data found when processing input",
+         {}},
+        {"the input has no video",
+         {"cuda"},
+         {{opened, "err:Stream map '0:v:0' matches no streams.\\n", "exit:1"}},
+         RoadResult::End::failed,
+         1,
+         "it holds no video stream",
+         {}},
+        {"the GPU device fails before the input is opened",
+         {"cuda"},
+         {{"err:Device creation failed: -22.\\n", "exit:1"}},
+         RoadResult::End::done,
+         2,
+         {},
+         {retry_line}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context.ffmpeg_runtime->hwaccels = {c.methods.begin(), c.methods.end()};
+        attempts = 0;
+        const RoadResult result = run(c.gpu_runs, {{"exit:0"}});
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_FALSE(result.on_gpu);
+        EXPECT_EQ(result.gpu_failed, c.attempts == 2);
+        EXPECT_EQ(result.open_fault, c.open_fault);
+        EXPECT_EQ(logged(),
+                  QStringList{"clip.mp4: starting with GPU decode"} + c.logged_after_start);
+    }
 }
 
 TEST_F(RoadRunner, ARoadThatThrowsLeavesNothingAndTheErrorGoesUp) {

@@ -3,6 +3,8 @@
 // twist run on Windows too. Marker files beside it choose the twist:
 //   fail_hwaccel  every run given "-hwaccel" fails as a GPU without a device would, and
 //                 "-hwaccels" lists cuda so that Vistrel asks for it
+//   no_gpu_device every run given "-hwaccel auto" decodes on the CPU with FFmpeg's own word for
+//                 a machine with no GPU device, as it would on one
 //   realtime      extraction runs read their input at its own speed (-re), so they last as
 //                 long as the video
 // Each call adds its process id to "ffmpeg.pids" beside it, so a test can tell whether an FFmpeg
@@ -36,6 +38,13 @@ int main(int argc, char* argv[]) {
                 "Failed to set value 'cuda' for option 'hwaccel_device'\n",
                 stderr);
             return 1;
+        }
+    }
+    if (QFile::exists(dir.filePath(QStringLiteral("no_gpu_device")))) {
+        if (const qsizetype at = arguments.indexOf(QStringLiteral("-hwaccel")); at >= 0) {
+            arguments.remove(at, 2);
+            std::fputs("[h264 @ 0x5581] Auto hwaccel disabled: no device found.\n", stderr);
+            std::fflush(stderr);
         }
     }
     if (QFile::exists(dir.filePath(QStringLiteral("realtime"))) &&

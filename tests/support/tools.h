@@ -48,7 +48,8 @@ QStringList scripted_calls(const QString& dir);
 void make_test_video(const QString& path, const QStringList& input_and_output_options);
 
 // Puts FFmpeg 9 and FFprobe 9 into `dir` as a program would find them beside itself: the
-// wrappers, or the variant FFmpeg with the given twist ("fail_hwaccel", "realtime").
+// wrappers, or the variant FFmpeg with the given twists ("fail_hwaccel", "no_gpu_device",
+// "realtime").
 void install_ffmpeg9(const QString& dir, const QStringList& twists = {});
 // The variant FFmpegs of `dir` still running (each call of one records its process id).
 QList<qint64> running_variant_ffmpegs(const QString& dir);
