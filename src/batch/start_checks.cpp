@@ -14,8 +14,9 @@ namespace vistrel {
 
 namespace {
 
-StartDialog error(const QString& title, const QString& message) {
-    return {StartDialog::Kind::error, title, message};
+StartDialog error(const QString& title, const QString& message,
+                  std::optional<Opt> option = std::nullopt) {
+    return {StartDialog::Kind::error, title, message, option};
 }
 
 // Where to put the tool: beside the program, or (installed) in the user's data folder, with the
@@ -84,31 +85,36 @@ std::optional<StartDialog> check_numbers(const OptionStore& options, StartNumber
         numbers.interval = positive_interval(options.text(Opt::interval_var));
         if (!numbers.interval) {
             return error(QStringLiteral("Invalid interval"),
-                         QStringLiteral("Please enter a valid number greater than 0."));
+                         QStringLiteral("Please enter a valid number greater than 0."),
+                         Opt::interval_var);
         }
     }
     if (image_format(options) == ImageFormat::jpg) {
         numbers.jpg_quality_percent = quality_percent(options.text(Opt::quality_percent_var));
         if (!numbers.jpg_quality_percent) {
             return error(QStringLiteral("Invalid JPG quality"),
-                         QStringLiteral("Please enter a JPG quality value between 1 and 100."));
+                         QStringLiteral("Please enter a JPG quality value between 1 and 100."),
+                         Opt::quality_percent_var);
         }
     }
     const QString in_out_title = QStringLiteral("Invalid In/Out");
-    try {
-        numbers.in_sec = parse_time_value(options.text(Opt::in_var));
-        numbers.out_sec = parse_time_value(options.text(Opt::out_var));
-    } catch (const PipelineError& failure) {
-        return error(in_out_title, failure.message());
+    for (const auto& [id, seconds] :
+         {std::pair{Opt::in_var, &numbers.in_sec}, std::pair{Opt::out_var, &numbers.out_sec}}) {
+        try {
+            *seconds = parse_time_value(options.text(id));
+        } catch (const PipelineError& failure) {
+            return error(in_out_title, failure.message(), id);
+        }
     }
     if (numbers.in_sec && *numbers.in_sec < 0) {
-        return error(in_out_title, QStringLiteral("In time cannot be negative."));
+        return error(in_out_title, QStringLiteral("In time cannot be negative."), Opt::in_var);
     }
     if (numbers.out_sec && *numbers.out_sec < 0) {
-        return error(in_out_title, QStringLiteral("Out time cannot be negative."));
+        return error(in_out_title, QStringLiteral("Out time cannot be negative."), Opt::out_var);
     }
     if (numbers.in_sec && numbers.out_sec && *numbers.out_sec <= *numbers.in_sec) {
-        return error(in_out_title, QStringLiteral("Out time must be greater than In time."));
+        return error(in_out_title, QStringLiteral("Out time must be greater than In time."),
+                     Opt::out_var);
     }
     return std::nullopt;
 }
@@ -127,14 +133,16 @@ StartDecision check_start(const StartInputs& inputs) {
         !options.flag(Opt::frame_number_names_var)) {
         decision.problem = error(QStringLiteral("Filename options"),
                                  QStringLiteral("Please enable timecode, frame number, or both "
-                                                "for output filenames."));
+                                                "for output filenames."),
+                                 Opt::timecode_names_var);
     }
     if (!decision.problem) {
         decision.problem = check_numbers(options, decision.numbers);
     }
     if (!decision.problem) {
         if (const auto problem = global_output_folder_problem(output_place(options))) {
-            decision.problem = error(QStringLiteral("Missing folder"), *problem);
+            decision.problem =
+                error(QStringLiteral("Missing folder"), *problem, Opt::global_output_path_var);
         }
     }
     return decision;

@@ -16,6 +16,7 @@ struct StartDialog {
     Kind kind = Kind::error;
     QString title;
     QString message;
+    std::optional<Opt> option = {};  // the option at fault, if one is
 
     bool operator==(const StartDialog&) const = default;
 };

@@ -9,6 +9,7 @@
 
 #include "batch/batch_session.h"
 #include "cli/cli_arguments.h"
+#include "cli/cli_refusals.h"
 #include "cli/json_report.h"
 #include "cli/progress_printer.h"
 #include "core/app_paths.h"
@@ -165,7 +166,8 @@ int finish(const CliArguments& arguments, const CliEnvironment& environment,
 // the window, while this thread prints; gives the exit code.
 int run_batch(const CliArguments& arguments, const CliEnvironment& environment,
               RunControl& run_control, const OptionStore& options, const VideoList& videos,
-              const QStringList& ignored, const std::atomic<int>& interrupted) {
+              const SettingsOrigin& origin, const QStringList& ignored,
+              const std::atomic<int>& interrupted) {
     const QStringList listed = videos.all();
     std::vector<bool> members(static_cast<std::size_t>(listed.size()), true);
     if (arguments.shard) {
@@ -191,8 +193,8 @@ int run_batch(const CliArguments& arguments, const CliEnvironment& environment,
     BatchSession session(run_control);
     const StartDecision decision = session.start(setup);
     if (decision.problem) {
-        environment.write_err(QStringLiteral("vistrel-cli: %1: %2\n")
-                                  .arg(decision.problem->title, decision.problem->message));
+        environment.write_err(QStringLiteral("vistrel-cli: %1\n")
+                                  .arg(cli_refusal(*decision.problem, options, origin)));
         return CLI_REFUSED;
     }
     const auto style = arguments.quiet        ? ProgressPrinter::Style::quiet
@@ -242,18 +244,27 @@ int run_cli(const QStringList& argument_list, const CliEnvironment& environment,
     if (const auto refused = apply_settings(arguments, options)) {
         return refuse(*refused);
     }
+    SettingsOrigin origin{
+        arguments.settings_file.value_or(settings_path(environment.app_dir)), *saved, {}};
+    for (const auto& setting : arguments.settings) {
+        origin.set_keys << setting.first;
+    }
     environment.start_application(options.flag(Opt::generate_contact_sheet_var));
 
     VideoList videos;
     if (const auto refused = list_videos(arguments, environment, videos)) {
         return refuse(*refused);
     }
+    if (videos.all().isEmpty()) {
+        return refuse(no_videos_refusal(arguments.paths));
+    }
     // Said once, before the batch: what the options ask that this run will not do.
     const QStringList ignored = ignored_options(options);
     for (const QString& line : ignored) {
         err_line(QStringLiteral("vistrel-cli: ") + line);
     }
-    return run_batch(arguments, environment, run_control, options, videos, ignored, interrupted);
+    return run_batch(arguments, environment, run_control, options, videos, origin, ignored,
+                     interrupted);
 }
 
 }  // namespace vistrel

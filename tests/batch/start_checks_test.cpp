@@ -49,8 +49,10 @@ TEST(StartChecks, EachCheckInOrderWithItsDialog) {
     const auto set = [](Opt id, const char* text) {
         return [id, text](OptionStore& o, StartInputs&) { o.set_text(id, text); };
     };
-    const auto error = [](const char* title, const QString& message) {
-        return StartDialog{Kind::error, title, message};
+    // With the option at fault, for the command line's words.
+    const auto error = [](const char* title, const QString& message,
+                          std::optional<Opt> option = std::nullopt) {
+        return StartDialog{Kind::error, title, message, option};
     };
     // The tool's file name as the user sees it: "ffmpeg9.exe" on Windows.
     const auto place = [](const char* tool) {
@@ -81,43 +83,50 @@ TEST(StartChecks, EachCheckInOrderWithItsDialog) {
         {"no naming",
          [](OptionStore& o, StartInputs&) { o.set_flag(Opt::timecode_names_var, false); },
          error("Filename options",
-               "Please enable timecode, frame number, or both for output filenames.")},
+               "Please enable timecode, frame number, or both for output filenames.",
+               Opt::timecode_names_var)},
         {"zero interval", set(Opt::interval_var, " 0 "),
-         error("Invalid interval", "Please enter a valid number greater than 0.")},
+         error("Invalid interval", "Please enter a valid number greater than 0.",
+               Opt::interval_var)},
         {"word interval", set(Opt::interval_var, "five"),
-         error("Invalid interval", "Please enter a valid number greater than 0.")},
+         error("Invalid interval", "Please enter a valid number greater than 0.",
+               Opt::interval_var)},
         {"fraction quality", set(Opt::quality_percent_var, "92.0"),
-         error("Invalid JPG quality", "Please enter a JPG quality value between 1 and 100.")},
+         error("Invalid JPG quality", "Please enter a JPG quality value between 1 and 100.",
+               Opt::quality_percent_var)},
         {"high quality", set(Opt::quality_percent_var, "101"),
-         error("Invalid JPG quality", "Please enter a JPG quality value between 1 and 100.")},
+         error("Invalid JPG quality", "Please enter a JPG quality value between 1 and 100.",
+               Opt::quality_percent_var)},
         {"bad in and out",
          [](OptionStore& o, StartInputs&) {
              o.set_text(Opt::in_var, " 1:30,5 ");
              o.set_text(Opt::out_var, "x");
          },
-         error("Invalid In/Out", "Invalid time value: 1:30,5")},
+         error("Invalid In/Out", "Invalid time value: 1:30,5", Opt::in_var)},
         {"negative in", set(Opt::in_var, "-1"),
-         error("Invalid In/Out", "In time cannot be negative.")},
+         error("Invalid In/Out", "In time cannot be negative.", Opt::in_var)},
         {"negative out", set(Opt::out_var, "-5"),
-         error("Invalid In/Out", "Out time cannot be negative.")},
+         error("Invalid In/Out", "Out time cannot be negative.", Opt::out_var)},
         {"out before in",
          [](OptionStore& o, StartInputs&) {
              o.set_text(Opt::in_var, "10");
              o.set_text(Opt::out_var, "0:10");
          },
-         error("Invalid In/Out", "Out time must be greater than In time.")},
+         error("Invalid In/Out", "Out time must be greater than In time.", Opt::out_var)},
         {"blank folder",
          [](OptionStore& o, StartInputs&) {
              o.set_flag(Opt::global_output_var, true);
              o.set_text(Opt::global_output_path_var, "   ");
          },
-         error("Missing folder", "Choose a global output folder or uncheck the option.")},
+         error("Missing folder", "Choose a global output folder or uncheck the option.",
+               Opt::global_output_path_var)},
         {"missing folder",
          [&folder](OptionStore& o, StartInputs&) {
              o.set_flag(Opt::global_output_var, true);
              o.set_text(Opt::global_output_path_var, folder.filePath("nope"));
          },
-         error("Missing folder", "The selected global output folder does not exist.")},
+         error("Missing folder", "The selected global output folder does not exist.",
+               Opt::global_output_path_var)},
         // Texts that are not looked at outside their mode or format.
         {"interval ignored outside interval mode",
          [](OptionStore& o, StartInputs&) {

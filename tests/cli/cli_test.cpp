@@ -259,7 +259,9 @@ TEST_F(Cli, SaysOnceWhatItIgnores) {
     EXPECT_EQ(json::parse(result.out.toStdString())["ignored"], json::array());
 }
 
-TEST_F(Cli, StartRefusesWithTheWindowsOwnWords) {
+// Start's checks in the command line's own words: the key, where its value came from, the --set
+// that changes it, and the folder or file in question.
+TEST_F(Cli, StartRefusesInItsOwnWords) {
     const QString clip = video("clip.mp4", 1);
     QTemporaryDir bare;  // no FFmpeg in the working folder
     QTemporaryDir old_tools;
@@ -267,38 +269,67 @@ TEST_F(Cli, StartRefusesWithTheWindowsOwnWords) {
         old_tools.path(), "ffmpeg9",
         {{"version",
           {"ffmpeg version 6.1.1 Copyright (c) 2000-2023 the FFmpeg developers\n", {}, 0}}});
-    const OptionStore defaults;
-    OptionStore zero_interval;
-    zero_interval.set_text(Opt::interval_var, "0");
-    const auto window_text = [](const std::optional<QString>& ffmpeg, const OptionStore& options,
-                                qsizetype videos) {
-        const StartDecision decision =
-            check_start({ffmpeg, testing::ffprobe9_wrapper(), probe_runtime, options, videos});
-        return QStringLiteral("vistrel-cli: %1: %2\n")
-            .arg(decision.problem->title, decision.problem->message);
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
     };
+    const QString bad_settings = root.filePath("bad interval.json");
+    write(bad_settings, R"({"use_gpu": false, "interval": "two"})");
+    const QString empty = root.filePath("no videos");
+    QDir().mkpath(empty + "/sub");
+    write(empty + "/sub/notes.txt", "not a video");
+    const QString missing = root.filePath("gone");
     struct Refusal {
         QString working_dir;
         QStringList arguments;
-        QString text;
+        QString text;  // all of it, or its start when it ends with "…"
     };
     const std::vector<Refusal> refusals = {
-        {bare.path(), {clip}, window_text(std::nullopt, defaults, 1)},
+        {bare.path(), {clip}, "vistrel-cli: FFmpeg not found: Place FFmpeg 9 …"},
         {tools,
          {"--ffmpeg", QDir(old_tools.path()).filePath("ffmpeg9"), clip},
-         window_text(QDir(old_tools.path()).filePath("ffmpeg9"), defaults, 1)},
+         "vistrel-cli: FFmpeg 9 required: …"},
         {tools,
          {"--set", "interval=0", clip},
-         window_text(testing::ffmpeg9_wrapper(), zero_interval, 1)},
-        {tools, {root.filePath("tools")}, window_text(testing::ffmpeg9_wrapper(), defaults, 0)},
+         "vistrel-cli: Invalid interval: interval \"0\" from --set: the seconds between images "
+         "must be a number greater than 0. Change it with --set interval=SECONDS.\n"},
+        {tools,
+         {"--settings", bad_settings, clip},
+         "vistrel-cli: Invalid interval: interval \"two\" in the settings file \"" +
+             QDir::toNativeSeparators(bad_settings) +
+             "\": the seconds between images must be a number greater than 0. Change it with "
+             "--set interval=SECONDS.\n"},
+        {tools,
+         {"--set", "in_time=soon", clip},
+         "vistrel-cli: Invalid In/Out: in_time \"soon\" from --set: …"},
+        {tools,
+         {"--set", "global_output=true", clip},
+         "vistrel-cli: Missing folder: global_output is true, but global_output_path is empty "
+         "(the default). Name a folder with --set global_output_path=FOLDER, or put the images "
+         "beside each video with --set global_output=false.\n"},
+        {tools,
+         {"--set", "global_output=true", "--set", "global_output_path=" + missing, clip},
+         "vistrel-cli: Missing folder: global_output_path \"" + QDir::toNativeSeparators(missing) +
+             "\" from --set: no such folder. …"},
+        {tools,
+         {empty},
+         "vistrel-cli: No files: no video file in \"" + QDir::toNativeSeparators(empty) +
+             "\" (folders are searched at every depth).\n"},
     };
     for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.arguments.join(' ').toStdString());
         auto* process = new QProcess();
         process->setWorkingDirectory(refusal.working_dir);
         process->start(VISTREL_CLI, QStringList({"--settings", settings}) + refusal.arguments);
         const CliResult result = finish(process);
-        EXPECT_EQ(result.exit_code, 2) << refusal.arguments.join(' ').toStdString();
-        EXPECT_EQ(result.err, refusal.text);
+        EXPECT_EQ(result.exit_code, 2);
+        if (refusal.text.endsWith(u'…')) {
+            EXPECT_TRUE(result.err.startsWith(refusal.text.chopped(1))) << result.err.toStdString();
+        } else {
+            EXPECT_EQ(result.err, refusal.text);
+        }
+        EXPECT_FALSE(result.err.contains("uncheck")) << result.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(videos).filePath("clip - extracted images")));
 }
