@@ -60,7 +60,8 @@ void VistrelApp::apply_end(const BatchReport& report) {
         append_log(*report.error);
         dialogs_.error(window_.get(), QStringLiteral("Error"), *report.error);
     } else {
-        set_status(report.summary);
+        // Each failure's cause in view; the whole text goes to the log and the summary box.
+        set_status(report.brief_summary);
         set_current_file(report.cancelled ? QStringLiteral("Batch cancelled")
                                           : QStringLiteral("Batch completed"));
         append_log(report.summary);

@@ -1,9 +1,6 @@
 // Layout of the main window: groups, rows, controls, texts, value lists and widths.
 #include "app/main_window.h"
 
-#include <QScreen>
-#include <QScrollArea>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,7 +12,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/app_info.h"
 #include "core/options.h"
@@ -324,6 +325,32 @@ void MainWindow::build_video_group(bool drop_available) {
     layout->addWidget(listbox, 1);
 }
 
+StatusArea::StatusArea(QLabel* label, QWidget* parent) : QScrollArea(parent), label_(label) {
+    setObjectName(QStringLiteral("status_area"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    setWidget(label);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fit();
+}
+
+void StatusArea::fit() {
+    const int line = label_->fontMetrics().lineSpacing();
+    const int most = line * MAX_LINES;
+    int needed = label_->heightForWidth(width());
+    if (needed > most) {
+        needed = most;  // the scroll bar takes its width from the text, which then scrolls
+    }
+    setFixedHeight(std::max(needed, line));
+}
+
+void StatusArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fit();  // a new width wraps the text anew
+}
+
 void MainWindow::build_progress_group() {
     progress_group = make_group(QStringLiteral("Progress and log"), this);
     auto* layout = new QVBoxLayout(progress_group);
@@ -347,9 +374,10 @@ void MainWindow::build_progress_group() {
     status_label->setAccessibleName(QStringLiteral("Status"));
     status_label->setTextFormat(Qt::PlainText);
     status_label->setWordWrap(true);
-    status_label->setMaximumWidth(980);
+    status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(status_label, 0, Qt::AlignLeft);
+    status_area = new StatusArea(status_label, progress_group);
+    layout->addWidget(status_area);
     layout->addSpacing(8);
 
     log_text = new QPlainTextEdit(progress_group);

@@ -1,6 +1,7 @@
 // The main window's controls and layout. Behaviour lives in VistrelApp; this is the view.
 #pragma once
 
+#include <QScrollArea>
 #include <QSize>
 #include <QWidget>
 #include <functional>
@@ -17,7 +18,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
 
 namespace vistrel {
 
@@ -30,6 +30,23 @@ struct WindowSizes {
 };
 inline constexpr QSize WINDOW_FRAME_ALLOWANCE{16, 40};
 WindowSizes window_sizes_for(QSize available);
+
+// The status line: as tall as its wrapped text across the whole width, up to six lines; a
+// longer text (a summary with many failures) scrolls inside it, so all of it can be read.
+class StatusArea final : public QScrollArea {
+  public:
+    StatusArea(QLabel* label, QWidget* parent);
+    // Takes the height the label's text needs; call after the text changes.
+    void fit();
+
+    static constexpr int MAX_LINES = 6;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QLabel* label_;
+};
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -91,6 +108,7 @@ class MainWindow : public QWidget {
     QLabel* current_file_label = nullptr;
     QProgressBar* progress_bar = nullptr;
     QLabel* status_label = nullptr;
+    StatusArea* status_area = nullptr;  // holds status_label
     QPlainTextEdit* log_text = nullptr;
 
     QPushButton* start_button = nullptr;

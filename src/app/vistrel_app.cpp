@@ -114,15 +114,8 @@ void VistrelApp::connect_handlers() {
 
 void VistrelApp::set_status(const QString& text) {
     status_var_ = text;
-    QLabel* label = window_->status_label;
-    label->setText(text);
-    // A summary can run to many lines: the label takes the height of its wrapped text, up to
-    // six lines (the whole text is in the log and the summary box), so nothing overlaps.
-    const QFontMetrics metrics(label->font());
-    const int wrapped =
-        metrics.boundingRect(QRect(0, 0, label->maximumWidth(), 1 << 20), Qt::TextWordWrap, text)
-            .height();
-    label->setFixedHeight(std::clamp(wrapped, metrics.lineSpacing(), metrics.lineSpacing() * 6));
+    window_->status_label->setText(text);
+    window_->status_area->fit();
 }
 
 void VistrelApp::set_current_file(const QString& text) {

@@ -55,8 +55,9 @@ VideoReport run_taken_video(const EngineContext& context, const OptionStore& opt
     return report;
 }
 
-// The "Done. ..." or "Cancelled. ..." text, with the failures after a finished batch.
-QString summary_of(const BatchReport& batch, const QString& format, int total) {
+// The "Done. ..." or "Cancelled. ..." text, with the failures after a finished batch: whole, or
+// in `brief` each by its first line, its cause.
+QString summary_of(const BatchReport& batch, const QString& format, int total, bool brief) {
     if (batch.cancelled) {
         return QStringLiteral("Cancelled. Saved %1 %2 file(s) before stopping.")
             .arg(QString::number(batch.saved), format);
@@ -66,7 +67,8 @@ QString summary_of(const BatchReport& batch, const QString& format, int total) {
     QStringList failures;
     for (const VideoReport& report : batch.videos) {
         if (report.outcome == VideoReport::Outcome::failed) {
-            failures << failure_line(report);
+            failures << (brief ? failure_line(report).section(QLatin1Char('\n'), 0, 0)
+                               : failure_line(report));
         }
     }
     if (!failures.isEmpty()) {
@@ -119,7 +121,9 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
             batch.saved += batch.videos.back().result.images;
         }
         batch.cancelled = context.run_control.cancel_requested();
-        batch.summary = summary_of(batch, image_extension(options).toUpper(), total);
+        const QString format = image_extension(options).toUpper();
+        batch.summary = summary_of(batch, format, total, false);
+        batch.brief_summary = summary_of(batch, format, total, true);
     } catch (const std::exception& error) {
         batch.error = QString::fromUtf8(error.what());
     }

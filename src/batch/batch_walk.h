@@ -28,6 +28,7 @@ struct BatchReport {
     bool cancelled = false;
     std::optional<QString> error;  // a failure of the batch itself, not of one video
     QString summary;               // the "Done. ..." or "Cancelled. ..." text
+    QString brief_summary;         // the same with each failure by its first line, its cause
 };
 
 // What a caller asks of the batch beyond the options: which videos and which extra outputs.

@@ -109,6 +109,10 @@ TEST_F(BatchWindow, ThreeVideosOneOfThemNotAVideo) {
     EXPECT_TRUE(w.interval_entry->isEnabled());
     EXPECT_TRUE(w.quality_percent_entry->isEnabled());
     EXPECT_EQ(app->current_file_var(), "Batch completed");
+    // The status line gives each failure by its cause; FFmpeg's lines are in the log and box.
+    EXPECT_EQ(app->status_var(),
+              "Done. Saved 4 JPG file(s) from 3 video(s).\n\nFailures:\nfake.mp4: FFmpeg could "
+              "not read fake.mp4 as a video: Invalid data found when processing input.");
     EXPECT_EQ(app->progress_var(), 100.0);
 
     const QStringList log = app->log_lines();

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -21,6 +23,7 @@ using testing::RecordingDialogs;
 BatchReport ended(const QString& summary) {
     BatchReport report;
     report.summary = summary;
+    report.brief_summary = summary;
     return report;
 }
 
@@ -62,7 +65,8 @@ TEST_F(ProgressPump, OneRunAppliesEverythingWaitingInOrder) {
     EXPECT_EQ(app->log_lines(), expected);
 }
 
-TEST_F(ProgressPump, AManyLineSummaryInTheStatusLineOverlapsNothing) {
+// The status takes the window's width and up to six lines; a longer text scrolls inside it.
+TEST_F(ProgressPump, AManyLineSummaryInTheStatusLineScrollsAndOverlapsNothing) {
     MainWindow& w = app->window();
     w.show();
     QStringList failures;
@@ -74,12 +78,15 @@ TEST_F(ProgressPump, AManyLineSummaryInTheStatusLineOverlapsNothing) {
     app->render_batch_events();
     QApplication::processEvents();
     const int line = w.status_label->fontMetrics().lineSpacing();
-    EXPECT_GE(w.status_label->height(), 3 * line);
-    EXPECT_LE(w.status_label->height(), 6 * line);
-    EXPECT_LE(w.status_label->geometry().bottom(), w.log_text->geometry().top());
+    EXPECT_GE(w.status_area->height(), 3 * line);
+    EXPECT_LE(w.status_area->height(), StatusArea::MAX_LINES * line);
+    EXPECT_GE(w.status_label->height(), 15 * line) << "every line is there to scroll to";
+    EXPECT_GT(w.status_area->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(w.status_area->width(), w.progress_bar->width());
+    EXPECT_LE(w.status_area->geometry().bottom(), w.log_text->geometry().top());
     post_status(app->batch_events(), "Ready again");
     app->render_batch_events();
-    EXPECT_EQ(w.status_label->height(), line);
+    EXPECT_EQ(w.status_area->height(), line);
 }
 
 TEST_F(ProgressPump, SleepsWhileNoBatchRuns) {
