@@ -16,7 +16,7 @@
 
 #include "extract/extract_command.h"
 #include "extract/final_images.h"
-#include "extract/plain_road.h"
+#include "extract/roads/plain_road.h"
 #include "extract/video_output.h"
 #include "extract/video_planner.h"
 #include "ffmpeg_runtime/media_metadata.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "extract/extract_command.h"
-#include "extract/interval_seek.h"
-#include "extract/roads.h"
+#include "extract/roads/seeking_road.h"
+#include "extract/roads/roads.h"
 #include "extract/video_planner.h"
 #include "ffmpeg_runtime/keyframes.h"
 #include "ffmpeg_runtime/media_metadata.h"

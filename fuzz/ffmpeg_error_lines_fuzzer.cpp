@@ -6,7 +6,7 @@
 
 #include "core/child_process.h"
 #include "core/text.h"
-#include "extract/ffmpeg_output.h"
+#include "extract/roads/ffmpeg_output.h"
 #include "fuzz_support.h"
 
 using namespace vistrel;

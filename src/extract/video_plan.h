@@ -13,7 +13,6 @@
 
 #include "core/choices.h"
 #include "extract/final_images.h"
-#include "extract/shot_detection.h"
 #include "extract/source_corrections.h"
 #include "extract/video_output.h"
 
@@ -99,10 +98,8 @@ struct PickingRoad {
     bool operator==(const PickingRoad&) const = default;
 };
 // Shots found by analysis: the span decoded once at a small size and scored, then each shot's
-// first settled frame read by a seek of its own.
+// first settled frame read by a seek of its own, by the rules of the plan's scene sensitivity.
 struct ShotRoad {
-    ShotRules rules;
-
     bool operator==(const ShotRoad&) const = default;
 };
 using Road = std::variant<PlainRoad, SeekingRoad, PickingRoad, ShotRoad>;

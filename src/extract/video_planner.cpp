@@ -6,8 +6,8 @@
 
 #include "core/number_text.h"
 #include "extract/interval_math.h"
-#include "extract/interval_seek.h"
-#include "extract/sharpest_road.h"
+#include "extract/roads/picking_road.h"
+#include "extract/roads/seeking_road.h"
 #include "extract/time_values.h"
 #include "ffmpeg_runtime/keyframes.h"
 
@@ -69,7 +69,7 @@ Road choose_road(VideoPlan& plan, const KeyframeSample& keyframes) {
                 "FFmpeg's scene score passes");
             return PlainRoad{};
         }
-        return ShotRoad{shot_rules_for(plan.scene_sensitivity)};
+        return ShotRoad{};
     }
     if (plan.mode != ExtractMode::interval) {
         return PlainRoad{};
@@ -78,8 +78,7 @@ Road choose_road(VideoPlan& plan, const KeyframeSample& keyframes) {
     // a fraction of the decoding.
     bool seeking = false;
     if (plan.fps && plan.duration && *plan.duration >= SEEK_MIN_DURATION) {
-        const IntervalRoad road =
-            choose_interval_road(keyframes, plan.interval, plan.fps, plan.duration);
+        const SeekDecision road = decide_seeking(keyframes, plan.interval, plan.fps, plan.duration);
         seeking = road.seeking;
         plan.notes << road.reason;
     }

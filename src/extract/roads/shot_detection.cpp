@@ -1,5 +1,5 @@
 // Shot detection by analysis.
-#include "extract/shot_detection.h"
+#include "extract/roads/shot_detection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The road runner.
-#include "extract/road_runner.h"
+#include "extract/roads/road_runner.h"
 
 #include <algorithm>
 
-#include "extract/ffmpeg_output.h"
 #include "extract/final_images.h"
+#include "extract/roads/ffmpeg_output.h"
 
 namespace vistrel {
 

@@ -1,5 +1,5 @@
-#include "extract/plain_road.h"
-#include "extract/ffmpeg_output.h"
+#include "extract/roads/plain_road.h"
+#include "extract/roads/ffmpeg_output.h"
 #include "extract/video_planner.h"
 
 #include <gtest/gtest.h>

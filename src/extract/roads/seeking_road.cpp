@@ -1,12 +1,12 @@
 // The seeking road of interval mode.
-#include "extract/interval_seek.h"
+#include "extract/roads/seeking_road.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "extract/ffmpeg_output.h"
 #include "extract/final_images.h"
 #include "extract/interval_math.h"
+#include "extract/roads/ffmpeg_output.h"
 #include "extract/time_values.h"
 
 namespace vistrel {
@@ -19,8 +19,8 @@ QString seconds_text(double seconds) {
 
 }  // namespace
 
-IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
-                                  std::optional<double> fps, std::optional<double> duration) {
+SeekDecision decide_seeking(const KeyframeSample& sample, double interval,
+                            std::optional<double> fps, std::optional<double> duration) {
     if (!fps || !(*fps > 0) || !duration || !(*duration > 0)) {
         return {false, QStringLiteral("frame rate or duration unknown: decoding every frame")};
     }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "extract/engine_context.h"
-#include "extract/road_runner.h"
+#include "extract/roads/road_runner.h"
 #include "extract/video_plan.h"
 
 namespace vistrel {

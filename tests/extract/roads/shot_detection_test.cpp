@@ -1,7 +1,7 @@
 // The shot decision over sequences of frame scores made from a small model of a video: shots
 // as mixtures of pictures, so cuts, dissolves, fades, slides, flashes, noise and motion score as
 // they would.
-#include "extract/shot_detection.h"
+#include "extract/roads/shot_detection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The plain road.
-#include "extract/plain_road.h"
+#include "extract/roads/plain_road.h"
 
-#include "extract/ffmpeg_output.h"
+#include "extract/roads/ffmpeg_output.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "extract/road_runner.h"
+#include "extract/roads/road_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "extract/engine_context.h"
 #include "extract/extract_command.h"
-#include "extract/sharpness.h"
+#include "extract/roads/sharpness.h"
 #include "extract/video_plan.h"
 
 namespace vistrel {

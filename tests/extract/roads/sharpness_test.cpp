@@ -1,4 +1,4 @@
-#include "extract/sharpness.h"
+#include "extract/roads/sharpness.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "extract/engine_context.h"
-#include "extract/road_runner.h"
+#include "extract/roads/road_runner.h"
 #include "extract/video_plan.h"
 
 namespace vistrel {

@@ -1,11 +1,11 @@
 // The roads by the plan's choice.
-#include "extract/roads.h"
+#include "extract/roads/roads.h"
 
 #include "core/engine_events.h"
-#include "extract/interval_seek.h"
-#include "extract/plain_road.h"
-#include "extract/sharpest_road.h"
-#include "extract/shot_road.h"
+#include "extract/roads/picking_road.h"
+#include "extract/roads/plain_road.h"
+#include "extract/roads/seeking_road.h"
+#include "extract/roads/shot_road.h"
 
 namespace vistrel {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "extract/extract_command.h"
-#include "extract/road_runner.h"
+#include "extract/roads/road_runner.h"
 
 namespace vistrel {
 

@@ -1,5 +1,5 @@
 // Sharpness and the choice of frames.
-#include "extract/sharpness.h"
+#include "extract/roads/sharpness.h"
 
 #include <algorithm>
 #include <array>

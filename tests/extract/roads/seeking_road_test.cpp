@@ -1,7 +1,7 @@
 // The seeking road of interval mode against the full decode, on counter videos whose frames
 // show their own times.
-#include "extract/interval_seek.h"
-#include "extract/roads.h"
+#include "extract/roads/seeking_road.h"
+#include "extract/roads/roads.h"
 #include "extract/video_planner.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +228,7 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     const QString stream = dir.filePath("close.ts");
     testing::make_test_video(stream, {"-i", close, "-c", "copy"});
     const auto road = [&](const QString& video, double interval) {
-        return choose_interval_road(keyframes_of(video), interval, 25.0, 60.0);
+        return decide_seeking(keyframes_of(video), interval, 25.0, 60.0);
     };
     EXPECT_TRUE(road(close, 5).seeking);
     EXPECT_EQ(road(close, 5).reason, "keyframes at most 1 s apart: reading each image by seeking");
@@ -247,15 +247,15 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
     EXPECT_EQ(seek_lead(KeyframeSample{}, 25), 0.0);
     KeyframeSample lone;
     lone.format_name = "mov,mp4";
-    EXPECT_EQ(choose_interval_road(lone, 5, 25.0, 60.0).reason,
+    EXPECT_EQ(decide_seeking(lone, 5, 25.0, 60.0).reason,
               "keyframes not found: decoding every frame");
     lone.keyframes = {0.0};
     lone.seconds_read = 9.96;
-    EXPECT_EQ(choose_interval_road(lone, 5, 25.0, 60.0).reason,
+    EXPECT_EQ(decide_seeking(lone, 5, 25.0, 60.0).reason,
               "one keyframe in the first 9.96 s: decoding every frame");
-    EXPECT_FALSE(choose_interval_road(sample, 5, std::nullopt, 60.0).seeking);
-    EXPECT_FALSE(choose_interval_road(sample, 5, 25.0, std::nullopt).seeking);
-    EXPECT_EQ(choose_interval_road(sample, 5, 25.0, 12.0).reason,
+    EXPECT_FALSE(decide_seeking(sample, 5, std::nullopt, 60.0).seeking);
+    EXPECT_FALSE(decide_seeking(sample, 5, 25.0, std::nullopt).seeking);
+    EXPECT_EQ(decide_seeking(sample, 5, 25.0, 12.0).reason,
               "a short video: decoding every frame");
     EXPECT_EQ(keyframes_of(dir.filePath("missing.mp4")), KeyframeSample{});
 }

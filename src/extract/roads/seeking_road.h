@@ -10,7 +10,7 @@
 #include "extract/engine_context.h"
 #include "extract/extract_command.h"
 #include "extract/interval_math.h"
-#include "extract/road_runner.h"
+#include "extract/roads/road_runner.h"
 #include "ffmpeg_runtime/keyframes.h"
 
 namespace vistrel {
@@ -22,7 +22,7 @@ inline constexpr long long SEEK_IMAGES_PER_RUN = 16;
 // costs about what the sample and the seeks' start-up would.
 inline constexpr double SEEK_MIN_DURATION = 30.0;
 
-struct IntervalRoad {
+struct SeekDecision {
     bool seeking = false;
     QString reason;  // for the log: why this road
 };
@@ -30,8 +30,8 @@ struct IntervalRoad {
 // Seeking pays when keyframes lie at most half an interval apart, in a container whose index
 // lets FFmpeg seek to them exactly (MP4/MOV, Matroska/WebM), at a known rate and a duration of
 // at least SEEK_MIN_DURATION.
-IntervalRoad choose_interval_road(const KeyframeSample& sample, double interval,
-                                  std::optional<double> fps, std::optional<double> duration);
+SeekDecision decide_seeking(const KeyframeSample& sample, double interval,
+                            std::optional<double> fps, std::optional<double> duration);
 
 // The seeking road for `plan` (interval mode, rate and duration known): runs of up to
 // SEEK_IMAGES_PER_RUN images, each from its own seek, then the images near the end of the video

@@ -1,13 +1,13 @@
 // The shot road.
-#include "extract/shot_road.h"
+#include "extract/roads/shot_road.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "extract/ffmpeg_output.h"
 #include "extract/interval_math.h"
-#include "extract/shot_detection.h"
-#include "extract/timed_frames.h"
+#include "extract/roads/ffmpeg_output.h"
+#include "extract/roads/shot_detection.h"
+#include "extract/roads/timed_frames.h"
 
 namespace vistrel {
 
@@ -153,9 +153,8 @@ class ShotSteps final : public RoadSteps {
 
     void decide() {
         analysed_ = true;
-        const auto& rules = std::get<ShotRoad>(plan_.road).rules;
         // No frame (In past the end): no shot, as the scene score finds none there either.
-        shots_ = find_shots(scorer_.scores(), *plan_.fps, rules);
+        shots_ = find_shots(scorer_.scores(), *plan_.fps, shot_rules_for(plan_.scene_sensitivity));
     }
 
     const EngineContext& context_;

@@ -1,16 +1,16 @@
 // The picking road of interval mode.
-#include "extract/sharpest_road.h"
+#include "extract/roads/picking_road.h"
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 
 #include "core/errors.h"
-#include "extract/ffmpeg_output.h"
-#include "extract/interval_seek.h"
 #include "extract/output_names.h"
-#include "extract/picking_commands.h"
-#include "extract/picking_reader.h"
+#include "extract/roads/ffmpeg_output.h"
+#include "extract/roads/picking_commands.h"
+#include "extract/roads/picking_reader.h"
+#include "extract/roads/seeking_road.h"
 
 namespace vistrel {
 

@@ -12,7 +12,7 @@
 
 #include "extract/engine_context.h"
 #include "extract/extract_command.h"
-#include "extract/road_runner.h"
+#include "extract/roads/road_runner.h"
 
 namespace vistrel {
 

@@ -69,8 +69,8 @@ struct RoadResult {
     // FFmpeg could not open the video or found no video in it, before any decoding: the
     // cause in a few words. No other decoder would help.
     std::optional<QString> open_fault;
-    QStringList error_tail;    // the last run's last lines (but its running account)
-    ImageTiming timing;        // done: how each image written is timed, with what was picked
+    QStringList error_tail;  // the last run's last lines (but its running account)
+    ImageTiming timing;      // done: how each image written is timed, with what was picked
 };
 
 // The system's words for a fault in writing images, if FFmpeg's last lines hold them.
@@ -79,9 +79,9 @@ std::optional<QString> output_fault_line(const QStringList& error_lines);
 // Runs the road `make_road` gives for `plan`: on the GPU first when the plan asks (with the
 // status lines that say so), then on the CPU unless the GPU attempt ended well, was stopped,
 // could not open the video or could not write its images. When FFmpeg finds no GPU decoder the
-// log says so once, and the result is not on the GPU. Cancel stops the running FFmpeg; a road that ends other than
-// done leaves none of the plan's temporary images. Throws what the road throws (with nothing
-// left behind), and PipelineError when FFmpeg cannot be started.
+// log says so once, and the result is not on the GPU. Cancel stops the running FFmpeg; a road that
+// ends other than done leaves none of the plan's temporary images. Throws what the road throws
+// (with nothing left behind), and PipelineError when FFmpeg cannot be started.
 RoadResult run_road(const EngineContext& context, const VideoPlan& plan,
                     const RoadFactory& make_road);
 

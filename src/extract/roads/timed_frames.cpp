@@ -1,5 +1,5 @@
 // Raw frames with their times.
-#include "extract/timed_frames.h"
+#include "extract/roads/timed_frames.h"
 
 #include <QRegularExpression>
 #include <algorithm>

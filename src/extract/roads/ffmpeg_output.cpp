@@ -1,5 +1,5 @@
 // FFmpeg's error lines read.
-#include "extract/ffmpeg_output.h"
+#include "extract/roads/ffmpeg_output.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "extract/ffmpeg_output.h"
+#include "extract/roads/ffmpeg_output.h"
 
 namespace vistrel {
 

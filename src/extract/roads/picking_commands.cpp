@@ -1,5 +1,5 @@
 // The picking road's commands.
-#include "extract/picking_commands.h"
+#include "extract/roads/picking_commands.h"
 
 #include <algorithm>
 
