@@ -11,8 +11,6 @@
 #include "extract/image_metadata.h"
 #include "extract/roads/road_runner.h"
 #include "extract/roads/roads.h"
-#include "extract/roads/sharpness.h"
-#include "extract/roads/shot_road.h"
 #include "extract/video_planner.h"
 #include "ffmpeg_runtime/media_metadata.h"
 #include "review/manifest.h"
@@ -35,15 +33,6 @@ void finish_images(const EngineContext& context, const VideoPlan& plan, bool man
     result.review = std::move(review.files);
     result.failure = std::move(review.failure);
     post_progress(context.events, plan.slice.percent(1.0));
-}
-
-// What the picking road chose, in the log: how many images moved and how far.
-void log_picks(EngineEvents& events, const VideoPlan& plan, const std::vector<ImagePick>& picks) {
-    std::vector<double> moves;
-    for (const ImagePick& pick : picks) {
-        moves.push_back(std::abs(pick.seconds - pick.asked_seconds));
-    }
-    post_log(events, QStringLiteral("%1: %2").arg(plan.file_name(), picking_summary(moves)));
 }
 
 // The failure text of a video whose road failed.
@@ -139,12 +128,8 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan,
     std::vector<ImageRecord> images =
         finalize_filenames(plan.final_naming(), road.timing, move_file_no_replace, origin.stamp());
     origin.log_failures(context.events);
-    if (!road.timing.picks.empty()) {
-        log_picks(context.events, plan, road.timing.picks);
-    }
-    if (!road.timing.shots.empty()) {
-        post_log(context.events,
-                 QStringLiteral("%1: %2").arg(plan.file_name(), shots_summary(road.timing.shots)));
+    if (!road.summary.isEmpty()) {
+        post_log(context.events, QStringLiteral("%1: %2").arg(plan.file_name(), road.summary));
     }
     finish_images(context, plan, manifest, std::move(images), result);
     post_status(context.events,
@@ -164,18 +149,14 @@ void reuse_images(const EngineContext& context, const VideoPlan& plan, const QSt
                                  .arg(file_name, QString::number(existing.size())));
     std::vector<ImageRecord> records =
         records_of_existing(existing, plan.output.base_name, plan.image_timing(), plan.mode);
-    // The manifest written with the images keeps what their names cannot: exact times, the time
-    // asked and the score of a picked frame.
+    // The manifest written with the images keeps what their names cannot: exact times, and
+    // what their road noted of them.
     const auto written = read_manifest(plan.output.output_dir, plan.output.base_name);
     for (ImageRecord& record : records) {
         if (const auto row = written.find(QFileInfo(record.path).fileName());
             row != written.end()) {
-            record = {record.path,
-                      row->second.seconds,
-                      row->second.frame_number,
-                      row->second.asked_seconds,
-                      row->second.sharpness,
-                      row->second.shot};
+            record = {record.path, row->second.seconds, row->second.frame_number,
+                      row->second.notes};
         }
     }
     result.end = VideoEnd::reused;

@@ -80,4 +80,12 @@ std::optional<long long> parse_whole_number(const QString& text) {
     return value;
 }
 
+QString microsecond_text(double seconds) {
+    QString text = QString::fromStdString(shortest_double_text(std::round(seconds * 1e6) / 1e6));
+    if (text.endsWith(QLatin1String(".0"))) {
+        text.chop(2);
+    }
+    return text;
+}
+
 }  // namespace vistrel

@@ -13,6 +13,10 @@ std::string shortest_double_text(double value);
 // The same, as text for an FFmpeg argument or a settings value.
 QString number_text(double value);
 
+// Seconds to the microsecond, shortest, a whole number without ".0": "2", "2.5", "0.033367".
+// More than any frame rate needs, without binary noise.
+QString microsecond_text(double seconds);
+
 // A whole decimal number with an optional sign, blanks around it allowed; nothing for any other
 // text ("2.5", "wide", ""). More digits than 64 bits hold give the largest value of that sign.
 std::optional<long long> parse_whole_number(const QString& text);

@@ -38,6 +38,15 @@ QStringList sorted_by_name(QStringList paths) {
 
 }  // namespace
 
+QString note_of(const ImageNotes& notes, const QString& column) {
+    for (const ImageNote& note : notes) {
+        if (note.column == column) {
+            return note.text;
+        }
+    }
+    return {};
+}
+
 double image_time(int n, const ImageTiming& timing, ExtractMode mode) {
     if (!timing.selected_times.empty() && n <= static_cast<int>(timing.selected_times.size())) {
         return timing.start_time + timing.selected_times[static_cast<std::size_t>(n - 1)];
@@ -334,20 +343,15 @@ class Finalizer {
     }
 
   private:
-    // The n-th image's record, from 1: its time, frame, final path and, when picked, its pick.
+    // The n-th image's record, from 1: its time, frame, final path and its road's notes.
     ImageRecord record_for(int n) const {
         const double time = image_time(n, timing_, naming_.mode);
         const long long frame = frame_number_for(time, n, timing_.fps);
         ImageRecord record{dir_.filePath(build_output_stem(naming_, time, frame) +
                                          QLatin1Char('.') + naming_.extension),
                            time, frame};
-        if (n <= static_cast<int>(timing_.picks.size())) {
-            const ImagePick& pick = timing_.picks[static_cast<std::size_t>(n - 1)];
-            record.asked_seconds = pick.asked_seconds;
-            record.sharpness = pick.sharpness;
-        }
-        if (n <= static_cast<int>(timing_.shots.size())) {
-            record.shot = timing_.shots[static_cast<std::size_t>(n - 1)];
+        if (n <= static_cast<int>(timing_.notes.size())) {
+            record.notes = timing_.notes[static_cast<std::size_t>(n - 1)];
         }
         return record;
     }

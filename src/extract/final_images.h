@@ -14,29 +14,20 @@
 
 namespace vistrel {
 
-// What the picking road chose for one image.
-struct ImagePick {
-    double asked_seconds = 0;  // from the start of the source
-    double seconds = 0;        // the chosen frame's, the asked time when it did not move
-    long long frame = 0;
-    double sharpness = 0;
+// One thing a road knows of one of its images beyond its time and frame (the time a pick asked,
+// its sharpness, how a shot began), written as text once by the road. The manifest, the image's
+// XMP and reuse carry notes without knowing which road made them.
+struct ImageNote {
+    QString column;             // its manifest column, "sharpness"
+    QString text;               // as the manifest holds it
+    QString xmp_property = {};  // its property in Vistrel's XMP namespace; none when empty
+    QString xmp_text = {};      // as the XMP holds it
 
-    bool operator==(const ImagePick&) const = default;
+    bool operator==(const ImageNote&) const = default;
 };
-
-// How a shot found by analysis began.
-enum class ShotTransition {
-    start,    // the video's (or In's) first frame
-    cut,      // the first frame of the new shot
-    gradual,  // the first frame after a dissolve, fade or wipe settled
-};
-
-struct ShotMark {
-    ShotTransition transition = ShotTransition::start;
-    double score = 0;  // how far the picture changed across it, 0 to 1
-
-    bool operator==(const ShotMark&) const = default;
-};
+using ImageNotes = std::vector<ImageNote>;
+// The manifest text of the note in `column`; empty when there is none.
+QString note_of(const ImageNotes& notes, const QString& column);
 
 // What the time of the n-th image of a run depends on.
 struct ImageTiming {
@@ -44,11 +35,9 @@ struct ImageTiming {
     std::vector<double> selected_times;  // kept frames' times from "showinfo", relative to start
     std::optional<double> interval;      // interval mode only
     std::optional<double> fps;
-    // The picking road's choices, one per image written in order: each image's record carries
-    // its own.
-    std::vector<ImagePick> picks = {};
-    // The analysed shots' transitions, one per image written in order.
-    std::vector<ShotMark> shots = {};
+    // What the road knows of each image, one per image written in order (or none): each
+    // image's record carries its own.
+    std::vector<ImageNotes> notes = {};
 };
 
 // A final image with the time and frame number its name was made from, so later steps (labels,
@@ -57,10 +46,7 @@ struct ImageRecord {
     QString path;
     double seconds = 0;
     long long frame_number = 0;
-    // When the sharpest frame near each time was picked: the time asked, and the frame's score.
-    std::optional<double> asked_seconds = {};
-    std::optional<double> sharpness = {};
-    std::optional<ShotMark> shot = {};  // when shots were found by analysis
+    ImageNotes notes = {};  // what its road knows of it
 
     bool operator==(const ImageRecord&) const = default;
 };

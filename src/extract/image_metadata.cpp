@@ -82,18 +82,6 @@ void write_exif(Exiv2::ExifData& exif, const SourceOrigin& source, double second
     }
 }
 
-QString transition_name(ShotTransition transition) {
-    switch (transition) {
-        case ShotTransition::start:
-            return QStringLiteral("start");
-        case ShotTransition::cut:
-            return QStringLiteral("cut");
-        case ShotTransition::gradual:
-            return QStringLiteral("gradual");
-    }
-    return {};
-}
-
 void write_xmp(Exiv2::XmpData& xmp, const StillOrigin& still) {
     const ImageRecord& record = still.record;
     const std::string ns = "Xmp." + ORIGIN_XMP_PREFIX.toStdString() + ".";
@@ -102,14 +90,10 @@ void write_xmp(Exiv2::XmpData& xmp, const StillOrigin& still) {
     xmp[ns + "FrameNumber"] = std::to_string(record.frame_number);
     xmp[ns + "TimeInVideo"] = number_text(record.seconds).toStdString();
     xmp[ns + "Timecode"] = seconds_to_filename_tc(record.seconds).toStdString();
-    if (record.asked_seconds) {
-        xmp[ns + "AskedTime"] = number_text(*record.asked_seconds).toStdString();
-    }
-    if (record.sharpness) {
-        xmp[ns + "Sharpness"] = number_text(*record.sharpness).toStdString();
-    }
-    if (record.shot) {
-        xmp[ns + "Transition"] = transition_name(record.shot->transition).toStdString();
+    for (const ImageNote& note : record.notes) {
+        if (!note.xmp_property.isEmpty()) {
+            xmp[ns + note.xmp_property.toStdString()] = note.xmp_text.toStdString();
+        }
     }
 }
 

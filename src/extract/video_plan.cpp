@@ -41,10 +41,10 @@ FinalNaming VideoPlan::final_naming() const {
 }
 
 ImageTiming VideoPlan::image_timing(std::vector<double> selected_times,
-                                    std::vector<ImagePick> picks) const {
+                                    std::vector<ImageNotes> notes) const {
     return {start, std::move(selected_times),
             mode == ExtractMode::interval ? std::optional(interval) : std::nullopt, fps,
-            std::move(picks)};
+            std::move(notes)};
 }
 
 }  // namespace vistrel

@@ -138,7 +138,7 @@ struct VideoPlan : PlanChoices {
     FinalNaming final_naming() const;
     // How the n-th image of a run is timed, given the frame times the run reported.
     ImageTiming image_timing(std::vector<double> selected_times = {},
-                             std::vector<ImagePick> picks = {}) const;
+                             std::vector<ImageNotes> notes = {}) const;
 };
 
 }  // namespace vistrel

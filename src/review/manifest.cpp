@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <algorithm>
-#include <cmath>
 
 #include "core/errors.h"
 #include "core/number_text.h"
@@ -60,27 +58,21 @@ std::vector<QStringList> csv_records(const QByteArray& text) {
     return records;
 }
 
-QByteArray transition_text(ShotTransition transition) {
-    switch (transition) {
-        case ShotTransition::cut:
-            return "cut";
-        case ShotTransition::gradual:
-            return "gradual";
-        case ShotTransition::start:
-            break;
-    }
-    return "start";
-}
+// The columns every manifest has, before those of the images' notes.
+const QStringList BASE_COLUMNS = {QStringLiteral("file_name"), QStringLiteral("seconds"),
+                                  QStringLiteral("timecode"), QStringLiteral("frame_number")};
 
-std::optional<ShotMark> read_shot(const QString& transition, const QString& score) {
-    const auto value = parse_plain_number(score);
-    for (const ShotTransition kind :
-         {ShotTransition::start, ShotTransition::cut, ShotTransition::gradual}) {
-        if (value && transition.toUtf8() == transition_text(kind)) {
-            return ShotMark{kind, *value};
+// The notes' columns, in the order the images first give them.
+QStringList note_columns(const std::vector<ImageRecord>& images) {
+    QStringList columns;
+    for (const ImageRecord& image : images) {
+        for (const ImageNote& note : image.notes) {
+            if (!columns.contains(note.column)) {
+                columns << note.column;
+            }
         }
     }
-    return std::nullopt;
+    return columns;
 }
 
 }  // namespace
@@ -96,41 +88,15 @@ QByteArray manifest_text(const std::vector<ImageRecord>& images) {
         }
         return bytes;
     };
-    // Seconds to the microsecond are more than any frame rate needs and keep binary noise out;
-    // whole seconds read as integers.
-    const auto seconds_text = [](double value) {
-        QByteArray text =
-            QByteArray::fromStdString(shortest_double_text(std::round(value * 1e6) / 1e6));
-        if (text.endsWith(".0")) {
-            text.chop(2);
-        }
-        return text;
-    };
-    // Images picked as the sharpest near their time also say the time asked and their score.
-    const bool picked = std::any_of(images.begin(), images.end(), [](const ImageRecord& image) {
-        return image.asked_seconds.has_value();
-    });
-    // Shots found by analysis say how each began and how far the picture changed.
-    const bool analysed = std::any_of(images.begin(), images.end(), [](const ImageRecord& image) {
-        return image.shot.has_value();
-    });
-    QByteArray text = "file_name,seconds,timecode,frame_number";
-    text += picked ? ",asked_seconds,sharpness" : "";
-    text += analysed ? ",transition,shot_score\r\n" : "\r\n";
+    const QStringList columns = note_columns(images);
+    QByteArray text = (BASE_COLUMNS + columns).join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (const ImageRecord& image : images) {
-        text += field(QFileInfo(image.path).fileName()) + ',' + seconds_text(image.seconds) + ',' +
+        text += field(QFileInfo(image.path).fileName()) + ',' +
+                microsecond_text(image.seconds).toUtf8() + ',' +
                 seconds_to_hhmmss(image.seconds).toUtf8() + ',' +
                 QByteArray::number(image.frame_number);
-        if (picked) {
-            text += ',' +
-                    (image.asked_seconds ? seconds_text(*image.asked_seconds) : QByteArray()) +
-                    ',' +
-                    (image.sharpness ? QByteArray::number(*image.sharpness, 'f', 1) : QByteArray());
-        }
-        if (analysed) {
-            text += ',' + (image.shot ? transition_text(image.shot->transition) : QByteArray()) +
-                    ',' +
-                    (image.shot ? QByteArray::number(image.shot->score, 'f', 3) : QByteArray());
+        for (const QString& column : columns) {
+            text += ',' + field(note_of(image.notes, column));
         }
         text += "\r\n";
     }
@@ -147,31 +113,24 @@ std::map<QString, ImageRecord> read_manifest_text(const QByteArray& text) {
     const qsizetype name = header.indexOf(QStringLiteral("file_name"));
     const qsizetype seconds = header.indexOf(QStringLiteral("seconds"));
     const qsizetype frame = header.indexOf(QStringLiteral("frame_number"));
-    const qsizetype asked = header.indexOf(QStringLiteral("asked_seconds"));
-    const qsizetype sharpness = header.indexOf(QStringLiteral("sharpness"));
-    const qsizetype transition = header.indexOf(QStringLiteral("transition"));
-    const qsizetype shot_score = header.indexOf(QStringLiteral("shot_score"));
     if (name < 0 || seconds < 0 || frame < 0) {
         return records;
     }
-    const auto number = [](const QStringList& row, qsizetype column) -> std::optional<double> {
-        return column >= 0 ? parse_plain_number(row.value(column)) : std::nullopt;
-    };
     for (auto row = rows.begin() + 1; row != rows.end(); ++row) {
         bool frame_read = false;
         const long long frame_number = row->value(frame).toLongLong(&frame_read);
-        const auto time = number(*row, seconds);
+        const auto time = parse_plain_number(row->value(seconds));
         if (row->value(name).isEmpty() || !time || !frame_read) {
             continue;
         }
-        records[row->value(name)] = {row->value(name),
-                                     *time,
-                                     frame_number,
-                                     number(*row, asked),
-                                     number(*row, sharpness),
-                                     transition >= 0 && shot_score >= 0
-                                         ? read_shot(row->value(transition), row->value(shot_score))
-                                         : std::nullopt};
+        // The notes' columns come back as the text they were written in, for the rewrite.
+        ImageNotes notes;
+        for (qsizetype column = 0; column < header.size(); ++column) {
+            if (!BASE_COLUMNS.contains(header[column]) && !row->value(column).isEmpty()) {
+                notes.push_back({header[column], row->value(column)});
+            }
+        }
+        records[row->value(name)] = {row->value(name), *time, frame_number, std::move(notes)};
     }
     return records;
 }

@@ -17,6 +17,7 @@
 #include "batch/batch_walk.h"
 #include "batch/per_video.h"
 #include "core/errors.h"
+#include "extract/time_values.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 #include "review/contact_sheet.h"
 #include "review/manifest.h"
@@ -110,7 +111,8 @@ TEST_F(Sharpest, EachImageIsTheSharpFrameNearItsTimeOnBothRoads) {
             farthest =
                 std::max(farthest, expected != at_time ? std::abs(expected / 25.0 - asked) : 0);
             EXPECT_EQ(image.frame_number, expected) << road.name << " at " << asked;
-            EXPECT_EQ(image.asked_seconds, asked);
+            EXPECT_NEAR(parse_plain_number(note_of(image.notes, "asked_seconds")).value_or(-1),
+                        asked, 1e-6);
             // Named by the frame chosen: its time and its number.
             EXPECT_NEAR(image.seconds, expected == at_time ? asked : expected / 25.0, 1e-9);
             EXPECT_TRUE(QFileInfo(image.path)
@@ -274,7 +276,7 @@ TEST_F(Sharpest, OffByDefaultAndOnlyInIntervalMode) {
     const VideoResult plain = run(video, {1.0, 92, {}, {}});
     ASSERT_EQ(plain.records.size(), 3u);
     EXPECT_EQ(plain.records[1].frame_number, 25);  // the frame at the time, blurred or not
-    EXPECT_FALSE(plain.records[1].asked_seconds.has_value());
+    EXPECT_TRUE(plain.records[1].notes.empty());
     EXPECT_TRUE(logged().filter("moved to a sharper frame").isEmpty());
     QDir(plain.output.output_dir).removeRecursively();
 

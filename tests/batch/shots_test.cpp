@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "batch/per_video.h"
+#include "extract/roads/shot_detection.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 #include "review/manifest.h"
 #include "support/engine_fixture.h"
@@ -140,14 +141,12 @@ void expect_fixture_shots(const std::vector<ImageRecord>& records,
                           const std::vector<Transition>& transitions = FIXTURE_SHOTS) {
     ASSERT_EQ(records.size(), transitions.size() + 1) << testing::file_names(records).toStdString();
     EXPECT_EQ(records[0].frame_number, 0);
-    ASSERT_TRUE(records[0].shot.has_value());
-    EXPECT_EQ(records[0].shot->transition, ShotTransition::start);
+    EXPECT_EQ(note_of(records[0].notes, "transition"), "start");
     for (std::size_t i = 0; i < transitions.size(); ++i) {
         const Transition& expected = transitions[i];
         const ImageRecord& record = records[i + 1];
         SCOPED_TRACE(QFileInfo(record.path).fileName().toStdString());
-        ASSERT_TRUE(record.shot.has_value());
-        EXPECT_EQ(record.shot->transition, expected.kind);
+        EXPECT_EQ(note_of(record.notes, "transition"), transition_name(expected.kind));
         if (expected.kind == ShotTransition::cut) {
             EXPECT_EQ(record.frame_number, expected.first);
         } else {
@@ -177,7 +176,8 @@ TEST_F(Shots, EveryTransitionOfTheFixtureGivesOneSettledStill) {
     ASSERT_EQ(reused.records.size(), result.records.size());
     for (std::size_t i = 0; i < result.records.size(); ++i) {
         EXPECT_EQ(reused.records[i].frame_number, result.records[i].frame_number);
-        EXPECT_EQ(reused.records[i].shot->transition, result.records[i].shot->transition);
+        EXPECT_EQ(note_of(reused.records[i].notes, "transition"),
+                  note_of(result.records[i].notes, "transition"));
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), first_manifest);

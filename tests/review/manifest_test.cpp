@@ -32,15 +32,36 @@ TEST(Manifest, OneCsvRowPerImageWithQuotingWhereNeeded) {
 }
 
 TEST(Manifest, ReadBackByFileName) {
-    const std::vector<ImageRecord> images = {
-        {"/out/clip_f000000.jpg", 0.0, 0, 0.0, 51.5},
-        {"/out/a, \"b\"\nc_00-00-01-320.jpg", 1.32, 33, 1.3, 48.26},
+    // A road's notes: a column each, kept as their text; their XMP is not the manifest's.
+    const auto notes = [](const char* asked, const char* sharpness) {
+        return ImageNotes{{"asked_seconds", asked, "AskedTime", "x"},
+                          {"sharpness", sharpness, "Sharpness", "y"}};
     };
-    const auto read = read_manifest_text(manifest_text(images));
+    const std::vector<ImageRecord> images = {
+        {"/out/clip_f000000.jpg", 0.0, 0, notes("0", "51.5")},
+        {"/out/a, \"b\"\nc_00-00-01-320.jpg", 1.32, 33, notes("1.3", "48.3")},
+    };
+    const QByteArray text = manifest_text(images);
+    EXPECT_TRUE(
+        text.startsWith("file_name,seconds,timecode,frame_number,asked_seconds,sharpness\r\n"
+                        "clip_f000000.jpg,0,00:00:00.000,0,0,51.5\r\n"));
+    const auto read = read_manifest_text(text);
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read.at("clip_f000000.jpg"), (ImageRecord{"clip_f000000.jpg", 0.0, 0, 0.0, 51.5}));
+    EXPECT_EQ(
+        read.at("clip_f000000.jpg"),
+        (ImageRecord{"clip_f000000.jpg", 0.0, 0, {{"asked_seconds", "0"}, {"sharpness", "51.5"}}}));
     EXPECT_EQ(read.at("a, \"b\"\nc_00-00-01-320.jpg"),
-              (ImageRecord{"a, \"b\"\nc_00-00-01-320.jpg", 1.32, 33, 1.3, 48.3}));
+              (ImageRecord{"a, \"b\"\nc_00-00-01-320.jpg",
+                           1.32,
+                           33,
+                           {{"asked_seconds", "1.3"}, {"sharpness", "48.3"}}}));
+    // Read back, the rows write the same text again.
+    std::vector<ImageRecord> again;
+    for (const auto& [name, record] : read) {
+        again.push_back(record);
+    }
+    std::swap(again[0], again[1]);  // the map's order is by name
+    EXPECT_EQ(manifest_text(again), text);
     // Without picks, rows have no asked time; rows and texts that are not a manifest's give
     // nothing.
     EXPECT_EQ(read_manifest_text("file_name,seconds,timecode,frame_number\r\nx.jpg,5,,125\r\n"

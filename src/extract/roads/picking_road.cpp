@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 
 #include "core/errors.h"
+#include "core/number_text.h"
 #include "extract/output_names.h"
 #include "extract/roads/ffmpeg_output.h"
 #include "extract/roads/picking_commands.h"
@@ -13,6 +15,13 @@
 #include "extract/roads/seeking_road.h"
 
 namespace vistrel {
+
+ImageNotes pick_notes(const ImagePick& pick) {
+    return {{QStringLiteral("asked_seconds"), microsecond_text(pick.asked_seconds),
+             QStringLiteral("AskedTime"), number_text(pick.asked_seconds)},
+            {QStringLiteral("sharpness"), QString::number(pick.sharpness, 'f', 1),
+             QStringLiteral("Sharpness"), number_text(pick.sharpness)}};
+}
 
 namespace {
 
@@ -76,10 +85,21 @@ class PickingSteps final : public RoadSteps {
 
     ImageTiming timing() const override {
         std::vector<double> times;
+        std::vector<ImageNotes> notes;
         for (const ImagePick& pick : reader_.picks()) {
             times.push_back(pick.seconds - plan_.start);
+            notes.push_back(pick_notes(pick));
         }
-        return plan_.image_timing(std::move(times), reader_.picks());
+        return plan_.image_timing(std::move(times), std::move(notes));
+    }
+
+    // How many images moved to a sharper frame, and how far.
+    QString summary() const override {
+        std::vector<double> moves;
+        for (const ImagePick& pick : reader_.picks()) {
+            moves.push_back(std::abs(pick.seconds - pick.asked_seconds));
+        }
+        return picking_summary(moves);
     }
 
   private:

@@ -12,6 +12,7 @@
 
 #include "extract/engine_context.h"
 #include "extract/roads/road_runner.h"
+#include "extract/roads/sharpness.h"
 #include "extract/video_plan.h"
 
 namespace vistrel {
@@ -19,6 +20,10 @@ namespace vistrel {
 // Why the plan cannot pick (no frame rate, no duration, a pixel format without a luma plane);
 // nothing when it can.
 std::optional<QString> picking_problem(const VideoPlan& plan);
+
+// What the picking road notes of each image: the time asked ("asked_seconds", XMP "AskedTime")
+// and the chosen frame's score ("sharpness", XMP "Sharpness").
+ImageNotes pick_notes(const ImagePick& pick);
 
 // The picking road for `plan` (its road is picking): the images' times are the chosen frames'
 // (the asked time for a frame that did not move), with what was asked and chosen. Progress as

@@ -128,6 +128,7 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
         }
         if (result.end == RoadResult::End::done) {
             result.timing = road->timing();
+            result.summary = road->summary();
         }
     } catch (...) {
         remove_plan_temp_images(plan);

@@ -51,8 +51,11 @@ class RoadSteps {
     // The next run, or nothing once the road's images are written. Called again only after
     // the run before ended well.
     virtual std::optional<RoadRun> next_run() = 0;
-    // How the images written are timed (and what was picked), once every run ended well.
+    // How the images written are timed, with the road's notes on each, once every run ended
+    // well.
     virtual ImageTiming timing() const = 0;
+    // The road's account of its images for the log, once every run ended well; none when empty.
+    virtual QString summary() const { return {}; }
 };
 
 // A road for one attempt, on the GPU or not, reporting through `progress`.
@@ -70,7 +73,8 @@ struct RoadResult {
     // cause in a few words. No other decoder would help.
     std::optional<QString> open_fault;
     QStringList error_tail;  // the last run's last lines (but its running account)
-    ImageTiming timing;      // done: how each image written is timed, with what was picked
+    ImageTiming timing;      // done: how each image written is timed, with its notes
+    QString summary;         // done: the road's account of its images for the log, if any
 };
 
 // The system's words for a fault in writing images, if FFmpeg's last lines hold them.

@@ -25,6 +25,16 @@ inline constexpr int BLANK_LUMA_SPREAD = 12;
 // time wins, so compression noise never moves a still of a calm shot.
 inline constexpr double NEAR_TIE = 0.10;
 
+// What the picking road chose for one image.
+struct ImagePick {
+    double asked_seconds = 0;  // from the start of the source
+    double seconds = 0;        // the chosen frame's, the asked time when it did not move
+    long long frame = 0;
+    double sharpness = 0;
+
+    bool operator==(const ImagePick&) const = default;
+};
+
 // The frames an image may be chosen from: frame numbers first..last, the asked time's own frame
 // among them.
 struct PickWindow {

@@ -7,6 +7,18 @@
 
 namespace vistrel {
 
+QString transition_name(ShotTransition transition) {
+    switch (transition) {
+        case ShotTransition::cut:
+            return QStringLiteral("cut");
+        case ShotTransition::gradual:
+            return QStringLiteral("gradual");
+        case ShotTransition::start:
+            break;
+    }
+    return QStringLiteral("start");
+}
+
 namespace {
 
 constexpr int PIXELS = SHOT_ANALYSIS_WIDTH * SHOT_ANALYSIS_HEIGHT;

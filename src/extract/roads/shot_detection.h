@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/choices.h"
-#include "extract/final_images.h"
 
 namespace vistrel {
 
@@ -21,6 +20,22 @@ namespace vistrel {
 inline constexpr int SHOT_ANALYSIS_WIDTH = 192;
 inline constexpr int SHOT_ANALYSIS_HEIGHT = 108;
 inline constexpr int SHOT_ANALYSIS_BYTES = SHOT_ANALYSIS_WIDTH * SHOT_ANALYSIS_HEIGHT * 3;  // rgb24
+
+// How a shot found by analysis began.
+enum class ShotTransition {
+    start,    // the video's (or In's) first frame
+    cut,      // the first frame of the new shot
+    gradual,  // the first frame after a dissolve, fade or wipe settled
+};
+// "start", "cut" or "gradual", as the manifest and the image's XMP give it.
+QString transition_name(ShotTransition transition);
+
+struct ShotMark {
+    ShotTransition transition = ShotTransition::start;
+    double score = 0;  // how far the picture changed across it, 0 to 1
+
+    bool operator==(const ShotMark&) const = default;
+};
 
 // One analysed frame's scores, all from 0 (alike) to 1.
 struct ShotScore {

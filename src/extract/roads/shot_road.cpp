@@ -70,6 +70,12 @@ std::size_t shot_stills_per_run(const QSize& picture) {
     return up_to_hd ? SHOT_STILLS_PER_RUN_UP_TO_HD : SHOT_STILLS_PER_RUN;
 }
 
+ImageNotes shot_notes(const ShotMark& mark) {
+    const QString transition = transition_name(mark.transition);
+    return {{QStringLiteral("transition"), transition, QStringLiteral("Transition"), transition},
+            {QStringLiteral("shot_score"), QString::number(mark.score, 'f', 3)}};
+}
+
 QString shots_summary(const std::vector<ShotMark>& shots) {
     const auto gradual = std::count_if(shots.begin(), shots.end(), [](const ShotMark& shot) {
         return shot.transition == ShotTransition::gradual;
@@ -129,14 +135,20 @@ class ShotSteps final : public RoadSteps {
 
     ImageTiming timing() const override {
         std::vector<double> times;
-        std::vector<ShotMark> marks;
+        std::vector<ImageNotes> notes;
         for (const ShotStart& shot : shots_) {
             times.push_back(shot.seconds);
+            notes.push_back(shot_notes(shot.mark));
+        }
+        return plan_.image_timing(std::move(times), std::move(notes));
+    }
+
+    QString summary() const override {
+        std::vector<ShotMark> marks;
+        for (const ShotStart& shot : shots_) {
             marks.push_back(shot.mark);
         }
-        ImageTiming timing = plan_.image_timing(std::move(times));
-        timing.shots = std::move(marks);
-        return timing;
+        return shots_summary(marks);
     }
 
   private:

@@ -13,6 +13,7 @@
 #include "extract/engine_context.h"
 #include "extract/extract_command.h"
 #include "extract/roads/road_runner.h"
+#include "extract/roads/shot_detection.h"
 
 namespace vistrel {
 
@@ -37,6 +38,10 @@ ExtractionCommand frames_command(const EngineContext& context, const VideoPlan& 
 
 std::unique_ptr<RoadSteps> shot_road(const EngineContext& context, const VideoPlan& plan,
                                      bool use_gpu, const RoadProgress& progress);
+
+// What the shot road notes of each still: how its shot began ("transition", also in the
+// XMP) and how far the picture changed ("shot_score").
+ImageNotes shot_notes(const ShotMark& mark);
 
 // For the log: "14 shots: 3 after a dissolve or fade".
 QString shots_summary(const std::vector<ShotMark>& shots);
