@@ -1,5 +1,6 @@
 // One option set from typed text (the command line's --set KEY=VALUE): the first byte picks
 // the option, the rest is the value.
+#include "core/choices.h"
 #include "core/options.h"
 #include "fuzz_support.h"
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "core/app_info.h"
+#include "core/choices.h"
 #include "core/options.h"
 
 namespace vistrel {

@@ -97,6 +97,10 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
         qsizetype position = -1;
         std::optional<quint64> previous;
         BatchOutputNames names;
+        // What the whole batch shares, read once as it starts: the summary's format, and where
+        // the videos this batch passes over would put their images.
+        const QString format = image_extension(options).toUpper();
+        const OutputPlace passed_over_place = output_place(options);
         while (const auto entry = videos.next_after(previous)) {
             previous = entry->id;
             ++position;
@@ -104,7 +108,7 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
                 // Claims its folder as a batch over the whole list would; a problem with the
                 // global folder is reported by the videos taken.
                 try {
-                    names.assign(output_place(options), entry->path);
+                    names.assign(passed_over_place, entry->path);
                 } catch (const PipelineError&) {
                 }
                 continue;
@@ -121,7 +125,6 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
             batch.saved += batch.videos.back().result.images;
         }
         batch.cancelled = context.run_control.cancel_requested();
-        const QString format = image_extension(options).toUpper();
         batch.summary = summary_of(batch, format, total, false);
         batch.brief_summary = summary_of(batch, format, total, true);
     } catch (const std::exception& error) {

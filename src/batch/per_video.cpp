@@ -219,8 +219,9 @@ VideoResult run_one_video(const EngineContext& context, const OptionStore& optio
     const VideoOutput& output = plan.output;
     log_folder_choice(events, plan.file_name(), output);
     const bool created = create_output_dir(output.output_dir);
-    // A video that ends without images leaves nothing behind: its temporary images go, and so
-    // does its folder when this video made it and nothing else lies in it.
+    // A video that ends without images leaves nothing behind: its folder goes when this video
+    // made it and nothing else lies in it. The road runner clears its own temporary images;
+    // this clears the one an image whose final name failed after the road leaves.
     const auto leave_nothing = [&] {
         remove_temp_images(output.output_dir, output.base_name, plan.extension());
         if (created && is_empty_folder(output.output_dir)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/choices.h"
 #include "core/options.h"
 
 namespace vistrel {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/choices.h"
 #include "core/options.h"
 
 namespace vistrel {

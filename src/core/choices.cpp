@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/json_nesting.h"
 #include "core/number_text.h"
 
 namespace vistrel {
@@ -225,6 +226,47 @@ ReviewVideoChoices review_video_choices(const OptionStore& options) {
 OutputPlace output_place(const OptionStore& options) {
     return {options.flag(Opt::global_output_var),
             options.text(Opt::global_output_path_var).trimmed()};
+}
+
+QStringList option_choices(Opt id) {
+    switch (id) {
+        case Opt::review_video_width_var:
+            return {QStringLiteral("800"), QStringLiteral("1280"), QStringLiteral("1920"),
+                    QStringLiteral("3840"), QStringLiteral("vertical 1080x1920 autocrop")};
+        case Opt::review_video_fps_var:
+            return {QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("4"),
+                    QStringLiteral("8"), QStringLiteral("12"), QStringLiteral("24")};
+        default:
+            return enumerated_choices(id);  // the lists of typed choices
+    }
+}
+
+std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QString& value) {
+    const std::string bytes = value.toStdString();
+    // Too deep to be held safely: taken as it stands, like any other text that is not JSON.
+    nlohmann::json read = json_nests_too_deep(bytes)
+                              ? nlohmann::json(nlohmann::json::value_t::discarded)
+                              : nlohmann::json::parse(bytes, nullptr, false);
+    if (read.is_discarded()) {
+        read = bytes;
+    }
+    if (option_row(id).kind == OptionKind::flag) {
+        const bool plain =
+            read.is_boolean() || (read.is_number_integer() && (read == 0 || read == 1));
+        if (!plain) {
+            return QStringLiteral("\"%1\" is not a truth value: use true or false").arg(value);
+        }
+        store.set_flag(id, load_truth_value(read));
+        return std::nullopt;
+    }
+    const QString text = load_text(read);
+    const QStringList choices = option_choices(id);
+    if (!choices.isEmpty() && !choices.contains(text)) {
+        return QStringLiteral("\"%1\" is not one of: %2")
+            .arg(text, choices.join(QStringLiteral(", ")));
+    }
+    store.set_text(id, text);
+    return std::nullopt;
 }
 
 }  // namespace vistrel

@@ -26,6 +26,15 @@ QString choice_text(SceneSensitivity sensitivity);
 QString choice_text(ImageFormat format);
 QString choice_text(SheetSize size);
 QString choice_text(CropMode mode);
+// The values a choice offers, in the window's order; empty for free text and flags.
+QStringList option_choices(Opt id);
+
+// Sets an option from a value typed as text, by the settings file's reading rules: the text is
+// read as JSON when it is JSON (2.5, true, "a b"), else taken as it stands, then loaded by the
+// option's rule. A flag takes only true, false, 1 or 0, and a choice only one of its values:
+// anything else is refused with the problem in words, and the option keeps its value.
+std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QString& value);
+
 // The list of an option whose value is one of the enumerations above, in their order; empty
 // for any other option.
 QStringList enumerated_choices(Opt id);

@@ -66,23 +66,12 @@ const OptionRow& option_row(Opt id);
 // The option stored under a settings-file key ("interval", "in_time"), if any.
 std::optional<Opt> option_by_key(std::string_view key);
 
-// The values a choice offers, in the window's order; empty for free text and flags.
-QStringList option_choices(Opt id);
-
 // Text options: strings unchanged, null empty, integers as digits, other numbers in their
 // shortest round-trip form, anything else as its JSON text. The "as stored" and "text form"
 // rules agree on every value whose outcome is fixed, so one conversion serves both.
 QString load_text(const nlohmann::json& value);
 // Flag options: false, null, zero, "" and empty containers are false; all else is true.
 bool load_truth_value(const nlohmann::json& value);
-
-class OptionStore;
-
-// Sets an option from a value typed as text, by the settings file's reading rules: the text is
-// read as JSON when it is JSON (2.5, true, "a b"), else taken as it stands, then loaded by the
-// option's rule. A flag takes only true, false, 1 or 0, and a choice only one of its values:
-// anything else is refused with the problem in words, and the option keeps its value.
-std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QString& value);
 
 // Current option values. Any thread may read; the window thread writes. `changed` is emitted on
 // the writing thread after a value actually changed, so bound controls can follow.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/choices.h"
 #include "core/number_text.h"
 #include "core/options.h"
 #include "core/platform.h"

@@ -129,10 +129,8 @@ VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& number
     plan.corrections = corrections.filters;
     plan.notes = corrections.log_lines;
     // Any run that seeks (to In, or to each image) aims as far before its first frame as the
-    // keyframes ask.
-    if (keyframe_sample_for(choices, numbers)) {
-        plan.seek_lead = seek_lead(metadata.keyframes, plan.fps.value_or(0));
-    }
+    // keyframes ask; the sample is read only where a run may seek (keyframe_sample_for).
+    plan.seek_lead = seek_lead(metadata.keyframes, plan.fps.value_or(0));
     if (plan.fps) {
         plan.frames_on_grid = packets_on_frame_grid(metadata.keyframes, *plan.fps);
     }

@@ -1,3 +1,4 @@
+#include "core/choices.h"
 #include "core/options.h"
 #include "support/case_names.h"
 
