@@ -3,6 +3,7 @@
 
 #include "core/choices.h"
 #include "core/errors.h"
+#include "core/number_text.h"
 #include "extract/time_values.h"
 #include "fuzz_support.h"
 

@@ -88,4 +88,15 @@ QString microsecond_text(double seconds) {
     return text;
 }
 
+std::optional<double> parse_plain_number(const QString& text) {
+    static const QRegularExpression plain(
+        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!plain.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
 }  // namespace vistrel

@@ -17,6 +17,9 @@ QString number_text(double value);
 // More than any frame rate needs, without binary noise.
 QString microsecond_text(double seconds);
 
+// A plain decimal number (optional sign, fraction and exponent), or nothing.
+std::optional<double> parse_plain_number(const QString& text);
+
 // A whole decimal number with an optional sign, blanks around it allowed; nothing for any other
 // text ("2.5", "wide", ""). More digits than 64 bits hold give the largest value of that sign.
 std::optional<long long> parse_whole_number(const QString& text);

@@ -118,6 +118,13 @@ double keyframe_lead(const VideoPlan& plan, double seek) {
     return std::min(std::max(0.0, plan.seek_lead), seek);
 }
 
+int quality_percent_to_ffmpeg_q(int percent) {
+    const int clamped = std::clamp(percent, 1, 100);
+    const double scaled = (100 - clamped) * 30.0 / 99.0;
+    const int q = static_cast<int>(std::nearbyint(scaled)) + 1;  // halves to even
+    return std::clamp(q, 1, 31);
+}
+
 QStringList image_format_arguments(const VideoPlan& plan) {
     switch (plan.format) {
         case ImageFormat::jpg:

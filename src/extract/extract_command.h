@@ -61,6 +61,8 @@ double keyframe_lead(const VideoPlan& plan, double seek);
 QStringList input_arguments(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
                             std::optional<double> seek, std::optional<double> seconds);
 QStringList image_format_arguments(const VideoPlan& plan);
+// JPG quality percent to FFmpeg's -q:v scale (1 best .. 31 worst).
+int quality_percent_to_ffmpeg_q(int percent);
 QString temp_image_pattern(const VideoPlan& plan);
 
 // Single-input commands side by side in one run: the first's head, each input after the last

@@ -178,4 +178,13 @@ QString fit_base_name(const QString& base_name, qsizetype reserve) {
     return cut.isEmpty() ? QStringLiteral("untitled") : cut;
 }
 
+QString sanitize_folder_name(const QString& name) {
+    QString cleaned = name;
+    for (const QChar c : QStringLiteral("<>:\"/\\|?*")) {
+        cleaned.replace(c, QLatin1Char('_'));
+    }
+    cleaned = cleaned.trimmed();
+    return cleaned.isEmpty() ? QStringLiteral("untitled") : cleaned;
+}
+
 }  // namespace vistrel

@@ -9,6 +9,9 @@
 
 namespace vistrel {
 
+// The nine characters Windows forbids in names become "_"; blanks around go; never empty.
+QString sanitize_folder_name(const QString& name);
+
 // "{base name} - extracted images".
 QString output_folder_name(const QString& base_name);
 

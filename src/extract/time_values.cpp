@@ -1,33 +1,13 @@
-// Time values, sanitising and the quality mapping.
+// Time values: the In and Out fields, and times as status lines and labels show them.
 #include "extract/time_values.h"
 
-#include <QRegularExpression>
-#include <algorithm>
+#include <QStringList>
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/number_text.h"
 
 namespace vistrel {
-
-std::optional<double> parse_plain_number(const QString& text) {
-    static const QRegularExpression plain(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!plain.match(text).hasMatch()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-QString sanitize_folder_name(const QString& name) {
-    QString cleaned = name;
-    for (const QChar c : QStringLiteral("<>:\"/\\|?*")) {
-        cleaned.replace(c, QLatin1Char('_'));
-    }
-    cleaned = cleaned.trimmed();
-    return cleaned.isEmpty() ? QStringLiteral("untitled") : cleaned;
-}
 
 QString seconds_to_hhmmss(double seconds) {
     const double x = seconds > 0 && std::isfinite(seconds) ? seconds : 0.0;
@@ -71,13 +51,6 @@ std::optional<double> parse_time_value(const QString& value) {
         }
     }
     throw PipelineError(QStringLiteral("Invalid time value: %1").arg(text));
-}
-
-int quality_percent_to_ffmpeg_q(int percent) {
-    const int clamped = std::clamp(percent, 1, 100);
-    const double scaled = (100 - clamped) * 30.0 / 99.0;
-    const int q = static_cast<int>(std::nearbyint(scaled)) + 1;  // halves to even
-    return std::clamp(q, 1, 31);
 }
 
 }  // namespace vistrel

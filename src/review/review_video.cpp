@@ -12,6 +12,7 @@
 #include "core/ffmpeg_job.h"
 #include "core/number_text.h"
 #include "core/platform.h"
+#include "core/try_in_order.h"
 #include "extract/output_names.h"
 
 namespace vistrel {
@@ -105,7 +106,8 @@ void encode_review_video(EngineEvents& events, RunControl& control, const QStrin
                          const std::vector<std::pair<QString, QStringList>>& candidates,
                          const QStringList& input, const QString& output) {
     QStringList failures;
-    for (const auto& [encoder, encoder_options] : candidates) {
+    const auto chosen = try_in_order(candidates, [&](const auto& candidate) {
+        const auto& [encoder, encoder_options] = candidate;
         QStringList arguments = input;
         arguments << QStringLiteral("-c:v") << encoder << encoder_options
                   << QStringList{"-tag:v",    "hvc1",       "-pix_fmt", "yuv420p",
@@ -113,7 +115,7 @@ void encode_review_video(EngineEvents& events, RunControl& control, const QStrin
         const JobResult job = run_ffmpeg_job(control, ffmpeg, arguments, {}, {false, 200});
         if (job.succeeded()) {
             post_log(events, QStringLiteral("Review encoder selected: ") + encoder);
-            return;
+            return Tried::done;
         }
         QFile::remove(output);
         if (job.cancelled) {
@@ -124,9 +126,12 @@ void encode_review_video(EngineEvents& events, RunControl& control, const QStrin
             tail = QStringLiteral("failed");
         }
         failures << encoder + QStringLiteral(": ") + tail.right(ERROR_TAIL_CHARACTERS);
+        return Tried::next;
+    });
+    if (!chosen) {
+        throw PipelineError(QStringLiteral("All H.265 encoders failed.\n") +
+                            failures.join(QLatin1Char('\n')));
     }
-    throw PipelineError(QStringLiteral("All H.265 encoders failed.\n") +
-                        failures.join(QLatin1Char('\n')));
 }
 
 }  // namespace

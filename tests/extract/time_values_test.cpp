@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "extract/extract_command.h"
+#include "extract/output_names.h"
 #include "support/qt_printers.h"
 
 namespace vistrel {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "core/number_text.h"
 #include "extract/time_values.h"
 
 namespace vistrel {

@@ -2,6 +2,9 @@
 #include "extract/roads/road_runner.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "core/try_in_order.h"
 
 #include "extract/final_images.h"
 #include "extract/roads/ffmpeg_output.h"
@@ -182,27 +185,34 @@ std::optional<QString> output_fault_line(const QStringList& error_lines) {
 RoadResult run_road(const EngineContext& context, const VideoPlan& plan,
                     const RoadFactory& make_road) {
     const QString file_name = plan.file_name();
-    if (plan.use_gpu) {
-        post_logged_status(context.events,
-                           QStringLiteral("%1: starting with GPU decode").arg(file_name));
-        RoadResult gpu = attempt(context, plan, make_road, true);
-        if (gpu.end != RoadResult::End::failed) {
-            return gpu;
+    const std::vector<bool> ways =
+        plan.use_gpu ? std::vector<bool>{true, false} : std::vector<bool>{false};
+    RoadResult result;
+    try_in_order(ways, [&](bool use_gpu) {
+        if (use_gpu) {
+            post_logged_status(context.events,
+                               QStringLiteral("%1: starting with GPU decode").arg(file_name));
+        } else if (plan.use_gpu) {
+            post_logged_status(context.events,
+                               QStringLiteral("%1: GPU failed, retrying on CPU").arg(file_name));
         }
-        gpu.write_fault = output_fault_line(gpu.error_tail).has_value();
-        if (gpu.open_fault || gpu.no_gpu_decoder) {
-            return gpu;  // the CPU already decoded, or nothing did: a CPU run would end the same
+        result = attempt(context, plan, make_road, use_gpu);
+        if (!use_gpu) {
+            result.gpu_failed = plan.use_gpu;
+            return Tried::done;
         }
-        gpu.gpu_failed = true;
-        if (gpu.write_fault) {
-            return gpu;
+        if (result.end != RoadResult::End::failed) {
+            return Tried::done;
         }
-        post_logged_status(context.events,
-                           QStringLiteral("%1: GPU failed, retrying on CPU").arg(file_name));
-    }
-    RoadResult cpu = attempt(context, plan, make_road, false);
-    cpu.gpu_failed = plan.use_gpu;
-    return cpu;
+        result.write_fault = output_fault_line(result.error_tail).has_value();
+        if (result.open_fault || result.no_gpu_decoder) {
+            return Tried::stop;  // the CPU already decoded, or nothing did: a CPU run would end the
+                                 // same
+        }
+        result.gpu_failed = true;
+        return result.write_fault ? Tried::stop : Tried::next;
+    });
+    return result;
 }
 
 }  // namespace vistrel
