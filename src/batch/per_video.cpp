@@ -21,9 +21,10 @@ namespace {
 
 constexpr qsizetype FAILURE_EXCERPT_LINES = 15;
 
-// Takes the final images of a finished run (or the ones reused) and makes the review outputs.
-void finish_images(const EngineContext& context, const VideoPlan& plan, bool manifest,
-                   std::vector<ImageRecord> images, VideoResult& result) {
+// Keeps the final images of a finished run (or the ones reused) in `result` and makes the
+// outputs beside them.
+void keep_images_and_review(const EngineContext& context, const VideoPlan& plan, bool manifest,
+                            std::vector<ImageRecord> images, VideoResult& result) {
     result.images = static_cast<int>(images.size());
     result.records = std::move(images);
     const ReviewInputs inputs{plan.video_path,   plan.output.base_name,  result.records,
@@ -117,7 +118,7 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan,
     origin.log_unreadable(context.events);
     const RoadResult road = run_road(context, plan, road_for(context, plan));
     switch (road.end) {
-        case RoadResult::End::stopped:
+        case RoadResult::End::cancelled:
             result.end = VideoEnd::cancelled;
             return;
         case RoadResult::End::failed:
@@ -131,7 +132,7 @@ void extract_one_video(const EngineContext& context, const VideoPlan& plan,
     if (!road.summary.isEmpty()) {
         post_log(context.events, QStringLiteral("%1: %2").arg(plan.file_name(), road.summary));
     }
-    finish_images(context, plan, manifest, std::move(images), result);
+    keep_images_and_review(context, plan, manifest, std::move(images), result);
     post_status(context.events,
                 QStringLiteral("%1: done %2, saved %3 %4 file(s)")
                     .arg(plan.file_name(),
@@ -160,7 +161,7 @@ void reuse_images(const EngineContext& context, const VideoPlan& plan, const QSt
         }
     }
     result.end = VideoEnd::reused;
-    finish_images(context, plan, manifest, std::move(records), result);
+    keep_images_and_review(context, plan, manifest, std::move(records), result);
     post_status(
         context.events,
         QStringLiteral("%1: reused existing %2 files").arg(file_name, plan.extension().toUpper()));
@@ -230,8 +231,8 @@ VideoResult run_one_video(const EngineContext& context, const OptionStore& optio
     };
     try {
         const QStringList existing =
-            plan.overwrite ? QStringList()
-                           : get_existing_final_files(output.output_dir, plan.extension());
+            plan.keep_existing ? get_existing_final_files(output.output_dir, plan.extension())
+                               : QStringList();
         if (!existing.isEmpty()) {
             reuse_images(context, plan, existing, manifest, result);
             return result;

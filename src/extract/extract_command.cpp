@@ -155,7 +155,7 @@ QString temp_image_pattern(const VideoPlan& plan) {
 
 QStringList run_head(const EngineContext& context, const VideoPlan& plan) {
     QStringList head{context.ffmpeg_path.value_or(QString())};
-    if (plan.overwrite) {
+    if (!plan.keep_existing) {
         head << QStringLiteral("-y");
     }
     return head << QStringList{"-hide_banner",  "-nostats", "-loglevel", "info",

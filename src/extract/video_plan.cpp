@@ -22,7 +22,7 @@ FinalNaming final_naming(const PlanChoices& choices, const QString& output_dir,
             choices.mode,
             choices.timecode_names,
             choices.frame_number_names,
-            !choices.overwrite};
+            choices.keep_existing};
 }
 
 QString VideoPlan::file_name() const {

@@ -46,7 +46,9 @@ struct PlanChoices {
     double scene_threshold = 0;  // scene mode: the score that starts a shot
     ImageFormat format = ImageFormat::jpg;
     QString other_format = {};  // the extension asked for, when no listed format
-    bool overwrite = true;      // FFmpeg replaces images of the same temporary name
+    // "Bypass existing files": final images already in the folder are kept and reused, and no
+    // image of the same name is replaced.
+    bool keep_existing = false;
     bool timecode_names = true;
     bool frame_number_names = false;
     bool use_gpu = false;         // a GPU decode is tried first

@@ -23,7 +23,7 @@ PlanChoices read_plan_choices(const OptionStore& options) {
     if (choices.format == ImageFormat::other) {
         choices.other_format = image_extension(options);
     }
-    choices.overwrite = !options.flag(Opt::bypass_existing_var);
+    choices.keep_existing = options.flag(Opt::bypass_existing_var);
     choices.use_gpu = options.flag(Opt::use_gpu_var);
     choices.timecode_names = options.flag(Opt::timecode_names_var);
     choices.frame_number_names = options.flag(Opt::frame_number_names_var);

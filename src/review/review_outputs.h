@@ -1,4 +1,5 @@
-// Review outputs made from a video's final images: the contact sheet and the H.265 review video.
+// The outputs made beside a video's final images: the manifest, the contact sheet and the H.265
+// review video.
 #pragma once
 
 #include <QString>

@@ -86,7 +86,7 @@ void remove_plan_temp_images(const VideoPlan& plan) {
 // One attempt of the road: every run in order until one does not end well.
 RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
                    const RoadFactory& make_road, bool use_gpu) {
-    // Images an earlier stopped run of this name left would be named with this run's.
+    // Images an earlier cancelled run of this name left would be named with this run's.
     remove_plan_temp_images(plan);
     const RoadProgress progress(context.events, plan);
     RoadResult result;
@@ -138,11 +138,11 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
         throw;
     }
     if (context.run_control.cancel_requested()) {
-        result.end = RoadResult::End::stopped;  // a run that ended as Cancel came counts too
+        result.end = RoadResult::End::cancelled;  // a run that ended as Cancel came counts too
     }
     result.on_gpu = use_gpu && !result.no_gpu_decoder && result.end == RoadResult::End::done;
     if (result.end != RoadResult::End::done) {
-        // A stopped or failed road's images are never finalised: they would only be litter.
+        // A cancelled or failed road's images are never finalised: they would only be litter.
         remove_plan_temp_images(plan);
     }
     return result;

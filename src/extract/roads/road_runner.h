@@ -1,6 +1,6 @@
 // The road runner: what every road of a video needs, in one place. Stale temporary images are
 // cleared, the road's FFmpeg runs go in order through run_ffmpeg_job, progress reaches the bar,
-// a GPU attempt that fails is tried again on the CPU, and a road that is stopped, fails or
+// a GPU attempt that fails is tried again on the CPU, and a road that is cancelled, fails or
 // throws leaves no temporary image behind. A road supplies only its runs and, where it reads
 // FFmpeg's output, its reader.
 #pragma once
@@ -63,7 +63,7 @@ using RoadFactory =
     std::function<std::unique_ptr<RoadSteps>(bool use_gpu, const RoadProgress& progress)>;
 
 struct RoadResult {
-    enum class End { done, stopped, failed };
+    enum class End { done, cancelled, failed };
     End end = End::done;
     bool on_gpu = false;          // done: a GPU decoded the images
     bool no_gpu_decoder = false;  // the GPU attempt found no GPU decoder and ran on the CPU
@@ -81,7 +81,7 @@ struct RoadResult {
 std::optional<QString> output_fault_line(const QStringList& error_lines);
 
 // Runs the road `make_road` gives for `plan`: on the GPU first when the plan asks (with the
-// status lines that say so), then on the CPU unless the GPU attempt ended well, was stopped,
+// status lines that say so), then on the CPU unless the GPU attempt ended well, was cancelled,
 // could not open the video or could not write its images. When FFmpeg finds no GPU decoder the
 // log says so once, and the result is not on the GPU. Cancel stops the running FFmpeg; a road that
 // ends other than done leaves none of the plan's temporary images. Throws what the road throws

@@ -370,7 +370,7 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
     const RoadResult ran = run(endless, endless_command());
     returned = true;
     window_thread.join();
-    EXPECT_EQ(ran.end, RoadResult::End::stopped);
+    EXPECT_EQ(ran.end, RoadResult::End::cancelled);
     EXPECT_LT(clock.elapsed(), 60'000);  // catches a hang only
     // Progress came while it ran: the second of four videos, so 25 % and a little more.
     for (auto& event : events.take_all()) {
@@ -384,7 +384,7 @@ TEST_F(Runner, CancelFromAnotherThreadStopsTheRunPromptly) {
     // Cancel pressed before the child even started: the run still ends.
     clock.restart();
     const RoadResult late = run(plan_for(dir.filePath("endless"), 1.0), endless_command());
-    EXPECT_EQ(late.end, RoadResult::End::stopped);
+    EXPECT_EQ(late.end, RoadResult::End::cancelled);
     EXPECT_LT(clock.elapsed(), 60'000);
     EXPECT_TRUE(events.take_all().empty());
 }

@@ -209,7 +209,7 @@ TEST_F(RoadRunner, CancelStopsTheRunningChildAndNoOtherAttemptFollows) {
     const RoadResult result = run({{"exit:0"}, {"err:started\\n", "hang"}}, {{"exit:0"}});
     returned = true;
     window_thread.join();
-    EXPECT_EQ(result.end, RoadResult::End::stopped);
+    EXPECT_EQ(result.end, RoadResult::End::cancelled);
     EXPECT_EQ(attempts, 1);
     EXPECT_TRUE(left().isEmpty());
 }

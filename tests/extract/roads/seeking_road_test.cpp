@@ -281,7 +281,7 @@ TEST_F(IntervalSeek, CancelStopsTheRoadAndLeavesNoTemporaryImage) {
     control.request_cancel();
     road.join();
     ASSERT_TRUE(first_image);
-    EXPECT_EQ(result.end, RoadResult::End::stopped);
+    EXPECT_EQ(result.end, RoadResult::End::cancelled);
     EXPECT_TRUE(QDir(plan.output.output_dir).isEmpty());
 }
 
