@@ -11,13 +11,13 @@ namespace vistrel {
 // way would (the trying ends as this attempt did).
 enum class Tried { done, next, stop };
 
-// Runs `attempt` on each of `ways` in order until one says done or stop; gives the index of that
+// Runs `try_way` on each of `ways` in order until one says done or stop; gives the index of that
 // way, or nothing when every way said next.
-template <typename Ways, typename Attempt>
-std::optional<std::size_t> try_in_order(const Ways& ways, Attempt&& attempt) {
+template <typename Ways, typename TryWay>
+std::optional<std::size_t> try_in_order(const Ways& ways, TryWay&& try_way) {
     std::size_t index = 0;
     for (const auto& way : ways) {
-        if (attempt(way) != Tried::next) {
+        if (try_way(way) != Tried::next) {
             return index;
         }
         ++index;
