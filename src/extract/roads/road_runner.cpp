@@ -2,6 +2,7 @@
 #include "extract/roads/road_runner.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "core/try_in_order.h"
@@ -83,6 +84,37 @@ void remove_plan_temp_images(const VideoPlan& plan) {
     remove_temp_images(plan.output.output_dir, plan.output.base_name, plan.extension());
 }
 
+// Runs one of the road's runs, reading FFmpeg's words on the way: false, with why in `result`,
+// when it did not end well.
+bool run_once(const EngineContext& context, const RoadProgress& progress, const RoadRun& run,
+              const std::function<void()>& on_no_gpu_decoder, RoadResult& result) {
+    RunWords words;  // each run opens the video again
+    const auto on_line = [&](const QString& line) {
+        words.read(line);
+        if (words.no_gpu_decoder()) {
+            on_no_gpu_decoder();
+        }
+        if (run.on_line) {
+            run.on_line(line);
+        }
+        if (run.clocked) {
+            progress.clock(line);
+        }
+    };
+    JobOptions options;
+    options.on_output = run.on_output;
+    const QStringList arguments = run.command.arguments();
+    const JobResult job =
+        run_ffmpeg_job(context.run_control, arguments.value(0), arguments.mid(1), on_line, options);
+    result.error_tail = job.tail;
+    if (job.succeeded()) {
+        return true;
+    }
+    result.end = RoadResult::End::failed;
+    result.open_fault = words.open_fault(job.tail, arguments);
+    return false;
+}
+
 // One attempt of the road: every run in order until one does not end well.
 RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
                    const RoadFactory& make_road, bool use_gpu) {
@@ -91,41 +123,19 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
     const RoadProgress progress(context.events, plan);
     RoadResult result;
     const auto note_no_gpu_decoder = [&] {
-        if (!result.no_gpu_decoder) {
+        if (use_gpu && !result.no_gpu_decoder) {
             result.no_gpu_decoder = true;
             post_log(context.events, QStringLiteral("%1: no GPU decoder available, decoding on CPU")
                                          .arg(plan.file_name()));
         }
     };
-    if (use_gpu &&
-        (!context.ffmpeg_runtime || auto_hwaccel_args(*context.ffmpeg_runtime).isEmpty())) {
+    if (!context.ffmpeg_runtime || auto_hwaccel_args(*context.ffmpeg_runtime).isEmpty()) {
         note_no_gpu_decoder();  // no hardware method to ask for: the command is the CPU's
     }
     try {
         const std::unique_ptr<RoadSteps> road = make_road(use_gpu, progress);
-        while (std::optional<RoadRun> run = road->next_run()) {
-            RunWords words;  // each run opens the video again
-            const auto on_line = [&](const QString& line) {
-                words.read(line);
-                if (use_gpu && words.no_gpu_decoder()) {
-                    note_no_gpu_decoder();
-                }
-                if (run->on_line) {
-                    run->on_line(line);
-                }
-                if (run->clocked) {
-                    progress.clock(line);
-                }
-            };
-            JobOptions options;
-            options.on_output = run->on_output;
-            const QStringList arguments = run->command.arguments();
-            const JobResult job = run_ffmpeg_job(context.run_control, arguments.value(0),
-                                                 arguments.mid(1), on_line, options);
-            result.error_tail = job.tail;
-            if (!job.succeeded()) {
-                result.end = RoadResult::End::failed;
-                result.open_fault = words.open_fault(job.tail, arguments);
+        while (const std::optional<RoadRun> run = road->next_run()) {
+            if (!run_once(context, progress, *run, note_no_gpu_decoder, result)) {
                 break;
             }
         }
