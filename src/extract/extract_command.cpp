@@ -162,6 +162,10 @@ QStringList run_head(const EngineContext& context, const VideoPlan& plan) {
                                "-stats_period", "0.25",     "-progress", "pipe:2"};
 }
 
+bool asks_hardware_decoding(const EngineContext& context) {
+    return context.ffmpeg_runtime && !auto_hwaccel_args(*context.ffmpeg_runtime).isEmpty();
+}
+
 QStringList input_arguments(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
                             std::optional<double> seek, std::optional<double> seconds) {
     QStringList input;

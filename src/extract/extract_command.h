@@ -58,6 +58,9 @@ QStringList run_head(const EngineContext& context, const VideoPlan& plan);
 double keyframe_lead(const VideoPlan& plan, double seek);
 // An input's part of a command: GPU decoding when asked and FFmpeg has it, the seek (-ss) and
 // the length read (-t) where given, then the plan's video.
+// Whether a GPU run asks FFmpeg for a hardware decoder: only when FFmpeg lists a method Vistrel
+// knows; otherwise the GPU command is the CPU one.
+bool asks_hardware_decoding(const EngineContext& context);
 QStringList input_arguments(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
                             std::optional<double> seek, std::optional<double> seconds);
 QStringList image_format_arguments(const VideoPlan& plan);

@@ -129,8 +129,8 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
                                          .arg(plan.file_name()));
         }
     };
-    if (!context.ffmpeg_runtime || auto_hwaccel_args(*context.ffmpeg_runtime).isEmpty()) {
-        note_no_gpu_decoder();  // no hardware method to ask for: the command is the CPU's
+    if (!asks_hardware_decoding(context)) {
+        note_no_gpu_decoder();  // the GPU command is the CPU's
     }
     try {
         const std::unique_ptr<RoadSteps> road = make_road(use_gpu, progress);
