@@ -19,7 +19,7 @@
 #include "extract/roads/plain_road.h"
 #include "extract/video_output.h"
 #include "extract/video_planner.h"
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int runner_cpu(const QString& clip) {
     const auto command = vistrel::build_ffmpeg_extract_command(context, plan, false);
     const double self_before = cpu_seconds(RUSAGE_SELF);
     const double children_before = cpu_seconds(RUSAGE_CHILDREN);
-    const auto run = vistrel::run_road(context, plan, [&](bool, const vistrel::RoadProgress&) {
+    const auto run = vistrel::run_road(context, plan, [&](const vistrel::RoadAttempt&) {
         return vistrel::plain_road(plan, command);
     });
     const double runner = cpu_seconds(RUSAGE_SELF) - self_before;

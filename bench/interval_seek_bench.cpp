@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "extract/extract_command.h"
-#include "extract/roads/seeking_road.h"
+#include "extract/interval_math.h"
 #include "extract/roads/roads.h"
+#include "extract/roads/seeking_road.h"
 #include "extract/video_planner.h"
 #include "ffmpeg_runtime/keyframes.h"
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
@@ -32,7 +33,7 @@ int main(int argc, char* argv[]) {
     const vistrel::EngineContext context{events, control, QString::fromLocal8Bit(argv[1]),
                                          QString::fromLocal8Bit(argv[2]), std::nullopt};
     const auto metadata = vistrel::get_video_metadata(control, context.ffprobe_path, clip);
-    const auto request_in = [&](const QString& folder, const vistrel::VideoMetadata& probed) {
+    const auto request_in = [&](const QString& folder, const vistrel::VideoProbe& probed) {
         const QString dir = QFileInfo(clip).absolutePath() + QStringLiteral("/") + folder;
         QDir(dir).removeRecursively();
         vistrel::create_output_dir(dir);
@@ -56,8 +57,8 @@ int main(int argc, char* argv[]) {
             vistrel::get_video_metadata(control, context.ffprobe_path, clip);
             auto plain_request = full_request;
             plain_request.road = vistrel::PlainRoad{};
-            const auto full = vistrel::run_road(context, plain_request,
-                                                vistrel::road_for(context, plain_request));
+            const auto full =
+                vistrel::run_road(context, plain_request, vistrel::road_for(plain_request));
             full_times.push_back(clock.nsecsElapsed() / 1e9);
             full_exit = std::max(full_exit, full.end == vistrel::RoadResult::End::done ? 0 : 1);
         };
@@ -69,8 +70,8 @@ int main(int argc, char* argv[]) {
                 control, context.ffprobe_path, clip, vistrel::keyframe_sample_seconds(interval));
             probe_times.push_back(clock.nsecsElapsed() / 1e9);
             const auto chosen_request = request_in(QStringLiteral("chosen_road"), probed);
-            const auto chosen = vistrel::run_road(context, chosen_request,
-                                                  vistrel::road_for(context, chosen_request));
+            const auto chosen =
+                vistrel::run_road(context, chosen_request, vistrel::road_for(chosen_request));
             chosen_times.push_back(clock.nsecsElapsed() / 1e9);
             chosen_exit =
                 std::max(chosen_exit, chosen.end == vistrel::RoadResult::End::done ? 0 : 1);

@@ -1,4 +1,4 @@
-// The metadata write alone: write_image_metadata over every image of a folder (copies of the
+// The metadata write alone: write_image_origin over every image of a folder (copies of the
 // stills a batch made without it), timed per image. Prints "images seconds_total".
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "extract/image_metadata.h"
+#include "extract/origin_writer.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     for (const QString& name : names) {
         vistrel::ImageRecord record{folder.filePath(name), static_cast<double>(frame) / 30.0,
                                     frame};
-        vistrel::write_image_metadata(record.path, source, {QStringLiteral("phone.mov"), record});
+        vistrel::write_image_origin(record.path, source, {QStringLiteral("phone.mov"), record});
         frame += 6;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;

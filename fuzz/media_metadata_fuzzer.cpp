@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "core/child_process.h"
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 #include "fuzz_support.h"
 
 using namespace vistrel;
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text) {
         return 0;
     }
-    VideoMetadata metadata;
+    VideoProbe metadata;
     try {
         metadata = parse_video_metadata(*text);
     } catch (const std::exception&) {

@@ -8,11 +8,11 @@
 
 #include "core/errors.h"
 #include "extract/final_images.h"
-#include "extract/image_metadata.h"
+#include "extract/origin_writer.h"
 #include "extract/roads/road_runner.h"
 #include "extract/roads/roads.h"
 #include "extract/video_planner.h"
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 #include "review/manifest.h"
 
 namespace vistrel {
@@ -85,7 +85,7 @@ class OriginStamp {
         }
         return [this](const QString& temp, const ImageRecord& record) {
             try {
-                write_image_metadata(temp, source_, {plan_.file_name(), record});
+                write_image_origin(temp, source_, {plan_.file_name(), record});
             } catch (const std::exception& error) {
                 if (failures_++ == 0) {
                     first_failure_ = QString::fromUtf8(error.what());
@@ -112,11 +112,11 @@ class OriginStamp {
 
 // The images of `plan` extracted by its road, GPU first when asked and then the CPU, named and
 // reviewed, into `result`.
-void extract_one_video(const EngineContext& context, const VideoPlan& plan,
-                       const VideoMetadata& metadata, bool manifest, VideoResult& result) {
-    OriginStamp origin(plan, metadata.tags);
+void extract_one_video(const EngineContext& context, const VideoPlan& plan, const VideoProbe& probe,
+                       bool manifest, const RoadChooser& roads, VideoResult& result) {
+    OriginStamp origin(plan, probe.tags);
     origin.log_unreadable(context.events);
-    const RoadResult road = run_road(context, plan, road_for(context, plan));
+    const RoadResult road = run_road(context, plan, roads(plan));
     switch (road.end) {
         case RoadResult::End::cancelled:
             result.end = VideoEnd::cancelled;
@@ -187,38 +187,12 @@ bool is_empty_folder(const QString& path) {
                               QDir::NoDotAndDotDot);
 }
 
-}  // namespace
-
-VideoResult run_one_video(const EngineContext& context, const OptionStore& options,
-                          const QString& video_path, const StartNumbers& numbers,
-                          ProgressSlice slice, bool manifest, BatchOutputNames& names) {
-    EngineEvents& events = context.events;
-    // The options as they stand now, once: a change made during the batch reaches the videos
-    // that follow.
-    const PlanChoices choices = read_plan_choices(options);
-    const VideoMetadata metadata =
-        get_video_metadata(context.run_control, context.ffprobe_path, video_path,
-                           keyframe_sample_for(choices, numbers), choices.image_metadata);
-    VideoResult result;
-    if (context.run_control.cancel_requested()) {
-        result.end = VideoEnd::cancelled;  // Cancel may have cut the probe short
-        return result;
-    }
-    events.post(VideoStartedEvent{slice.index, slice.total, QFileInfo(video_path).fileName()});
-    std::optional<std::set<QString>> filters;
-    if (context.ffmpeg_runtime) {
-        filters = context.ffmpeg_runtime->filters;
-    }
-    const VideoPlan plan =
-        make_video_plan(choices, numbers, video_path, metadata,
-                        names.assign(choices.output_place, video_path), slice, filters);
-    result.output = plan.output;
-    // A span without a frame fails before anything is made for it.
-    if (const auto reason = empty_span_reason(plan)) {
-        throw PipelineError(*reason);
-    }
+// The images of `plan`, reused or extracted, into `result`; leaves nothing behind when it
+// ends without them.
+void make_images(const EngineContext& context, const VideoPlan& plan, const VideoProbe& probe,
+                 bool manifest, const RoadChooser& roads, VideoResult& result) {
     const VideoOutput& output = plan.output;
-    log_folder_choice(events, plan.file_name(), output);
+    log_folder_choice(context.events, plan.file_name(), output);
     const bool created = create_output_dir(output.output_dir);
     // A video that ends without images leaves nothing behind: its folder goes when this video
     // made it and nothing else lies in it. The road runner clears its own temporary images;
@@ -235,20 +209,54 @@ VideoResult run_one_video(const EngineContext& context, const OptionStore& optio
                                : QStringList();
         if (!existing.isEmpty()) {
             reuse_images(context, plan, existing, manifest, result);
-            return result;
+            return;
         }
         for (const QString& note : plan.notes) {
-            post_log(events, QStringLiteral("%1: %2").arg(plan.file_name(), note));
+            post_log(context.events, QStringLiteral("%1: %2").arg(plan.file_name(), note));
         }
-        extract_one_video(context, plan, metadata, manifest, result);
+        extract_one_video(context, plan, probe, manifest, roads, result);
         if (result.end == VideoEnd::cancelled) {
             leave_nothing();
         }
-        return result;
     } catch (...) {
         leave_nothing();
         throw;
     }
+}
+
+}  // namespace
+
+VideoResult run_one_video(const EngineContext& context, const OptionStore& options,
+                          const QString& video_path, const StartNumbers& numbers,
+                          ProgressSlice slice, bool manifest, BatchOutputNames& names,
+                          const RoadChooser& roads) {
+    // The options as they stand now, once: a change made during the batch reaches the videos
+    // that follow.
+    const PlanChoices choices = read_plan_choices(options);
+    const VideoProbe probe =
+        get_video_metadata(context.run_control, context.ffprobe_path, video_path,
+                           keyframe_sample_for(choices, numbers), choices.image_metadata);
+    VideoResult result;
+    if (context.run_control.cancel_requested()) {
+        result.end = VideoEnd::cancelled;  // Cancel may have cut the probe short
+        return result;
+    }
+    context.events.post(
+        VideoStartedEvent{slice.index, slice.total, QFileInfo(video_path).fileName()});
+    std::optional<std::set<QString>> filters;
+    if (context.ffmpeg_runtime) {
+        filters = context.ffmpeg_runtime->filters;
+    }
+    const VideoPlan plan =
+        make_video_plan(choices, numbers, video_path, probe,
+                        names.assign(choices.output_place, video_path), slice, filters);
+    result.output = plan.output;
+    // A span without a frame fails before anything is made for it.
+    if (const auto reason = empty_span_reason(plan)) {
+        throw PipelineError(*reason);
+    }
+    make_images(context, plan, probe, manifest, roads, result);
+    return result;
 }
 
 }  // namespace vistrel

@@ -8,6 +8,7 @@
 #include "batch/start_checks.h"
 #include "extract/engine_context.h"
 #include "extract/final_images.h"
+#include "extract/roads/roads.h"
 #include "extract/video_output.h"
 #include "review/review_outputs.h"
 
@@ -36,9 +37,11 @@ struct VideoResult {
 // system's words when the output folder cannot be made or an image cannot be renamed. A video
 // that fails or is cancelled leaves none of its temporary images, nor an output folder it
 // created and left empty. `options` are read once, as the video starts. `slice` is its place in
-// the batch. `names` keeps the output folders of the batch's videos apart.
+// the batch. `names` keeps the output folders of the batch's videos apart. `roads` makes the
+// plan's road.
 VideoResult run_one_video(const EngineContext& context, const OptionStore& options,
                           const QString& video_path, const StartNumbers& numbers,
-                          ProgressSlice slice, bool manifest, BatchOutputNames& names);
+                          ProgressSlice slice, bool manifest, BatchOutputNames& names,
+                          const RoadChooser& roads = road_for);
 
 }  // namespace vistrel

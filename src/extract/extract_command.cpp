@@ -66,15 +66,11 @@ namespace {
 
 // Where the run's input seeks to, before any keyframe lead: In, a frame before it, or a little
 // before the range's first image.
-double seek_point(const VideoPlan& plan, const ImageRange& range, long long first_image,
-                  bool exact_frames) {
+double seek_point(const VideoPlan& plan, long long first_image, bool exact_frames) {
     const double interval = plan.interval;
     const double start = plan.start;
     // The frame nearest In may lie just before it: seek one frame earlier so it is decoded. A
     // run that begins at a later image seeks a little further back, for uneven frame times.
-    if (exact_frames && range.seek_point) {
-        return *range.seek_point;
-    }
     if (first_image > 0) {
         return interval_seek_point(interval_image_time(interval, start, first_image), *plan.fps,
                                    SEEK_MARGIN_FRAMES);
@@ -205,63 +201,71 @@ QStringList span_end_arguments(const VideoPlan& plan) {
 
 namespace {
 
+// The end of every extraction command's output: the encoder, and the images' pattern numbered
+// from `number`.
+QStringList image_output_end(const VideoPlan& plan, long long number) {
+    return image_format_arguments(plan) << QStringList{"-threads", "0", "-start_number"}
+                                        << QString::number(number) << temp_image_pattern(plan);
+}
+
 // The output's part of an extraction command that reads from `seek` (aimed `lead` earlier) and
 // numbers its images from `first_image`.
-QStringList extract_output(const VideoPlan& plan, const ImageRange& range, const RunSlot& slot,
-                           double seek, double lead, long long first_image) {
+QStringList extract_output(const VideoPlan& plan, double seek, double lead, long long first_image) {
     const bool interval_mode = plan.mode == ExtractMode::interval;
     QStringList args;
-    args << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(slot.input_index)
-         << QStringList{"-an", "-sn", "-dn"};
+    args << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringList{"-an", "-sn", "-dn"};
     // Interval images end by count instead: FFmpeg's duration limit drops a last slot that
     // starts before Out.
     if (!interval_mode) {
         args << span_end_arguments(plan);
     }
     auto [fps_mode, filter] = mode_filter(plan, seek - lead, lead, first_image);
-    args << fps_mode;
-    filter = plan.corrections.before_picking + filter + plan.corrections.after_picking;
-    if (slot.show_frames) {
-        filter += QStringLiteral(",showinfo");
-    }
-    args << QStringLiteral("-vf") << filter;
-    std::optional<long long> frames = range.image_limit;
+    args << fps_mode << QStringLiteral("-vf")
+         << plan.corrections.before_picking + filter + plan.corrections.after_picking;
     if (interval_mode && plan.out_sec) {
         const long long before_out =
             interval_image_count(plan.interval, plan.start, *plan.out_sec) - first_image;
-        frames = std::min(frames.value_or(before_out), before_out);
+        args << QStringLiteral("-frames:v") << QString::number(std::max(0LL, before_out));
     }
-    if (interval_mode && frames) {
-        args << QStringLiteral("-frames:v") << QString::number(std::max(0LL, *frames));
-    }
-    args << image_format_arguments(plan);
-    args << QStringList{"-threads", "0", "-start_number"}
-         << QString::number(slot.number.value_or(first_image + 1)) << temp_image_pattern(plan);
-    return args;
+    return args << image_output_end(plan, first_image + 1);
 }
 
 }  // namespace
 
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
-                                               bool use_gpu, const ImageRange& range,
-                                               const RunSlot& slot) {
+                                               bool use_gpu, const ImageRange& range) {
     ExtractionCommand command;
     const bool interval_mode = plan.mode == ExtractMode::interval;
     const bool exact_frames = interval_mode && plan.fps && *plan.fps > 0;
     const long long first_image = exact_frames ? std::max(0LL, range.first_image) : 0;
-    const double seek = seek_point(plan, range, first_image, exact_frames);
+    const double seek = seek_point(plan, first_image, exact_frames);
     command.head = run_head(context, plan);
-    const bool seeks = plan.in_sec || first_image > 0 || (exact_frames && range.seek_point);
-    // A seek that must reach back to an earlier keyframe aims before the frames wanted, and the
-    // run reads as much more; images keep their times from the point first worked out.
+    const bool seeks = plan.in_sec || first_image > 0;
+    // A seek that must reach back to an earlier keyframe aims before the frames wanted; images
+    // keep their times from the point first worked out.
     const double lead = seeks ? keyframe_lead(plan, seek) : 0.0;
-    std::optional<double> seconds;
-    if (interval_mode && range.input_seconds) {
-        seconds = *range.input_seconds + lead;
-    }
-    command.input = input_arguments(context, plan, use_gpu,
-                                    seeks ? std::optional(seek - lead) : std::nullopt, seconds);
-    command.output = extract_output(plan, range, slot, seek, lead, first_image);
+    command.input = input_arguments(
+        context, plan, use_gpu, seeks ? std::optional(seek - lead) : std::nullopt, std::nullopt);
+    command.output = extract_output(plan, seek, lead, first_image);
+    return command;
+}
+
+ExtractionCommand build_ffmpeg_image_command(const EngineContext& context, const VideoPlan& plan,
+                                             bool use_gpu, const GridImage& image, double seek,
+                                             double seconds, int input_index, long long number) {
+    ExtractionCommand command;
+    command.head = run_head(context, plan);
+    // Aimed as far earlier as the keyframes ask, and reading as much more; the interval filter
+    // counts from where decoding starts, so the image is still the frame its time names.
+    const double lead = keyframe_lead(plan, seek);
+    command.input = input_arguments(context, plan, use_gpu, seek - lead, seconds + lead);
+    command.output << QStringLiteral("-map") << QStringLiteral("%1:v:0").arg(input_index)
+                   << QStringList{"-an", "-sn", "-dn", "-fps_mode", "passthrough", "-vf"}
+                   << plan.corrections.before_picking +
+                          interval_filter(image.interval, image.start, plan.fps, seek - lead,
+                                          image.index) +
+                          plan.corrections.after_picking + QStringLiteral(",showinfo")
+                   << QStringList{"-frames:v", "1"} << image_output_end(plan, number);
     return command;
 }
 

@@ -11,24 +11,18 @@
 
 namespace vistrel {
 
-// Which of a plan's interval images one command reads, when not all: from image `first_image`
-// (counted from 0 at In) on, `image_limit` of them at most, reading no more than
-// `input_seconds` of the video after the seek. The images are the very frames a run over all
-// of them gives.
+// Which of a plan's interval images a command reads, when not all: from image `first_image`
+// (counted from 0 at In) on. The images are the very frames a run over all of them gives.
 struct ImageRange {
     long long first_image = 0;
-    std::optional<long long> image_limit = {};
-    std::optional<double> input_seconds = {};
-    std::optional<double> seek_point = {};  // where to seek instead of the usual point
 };
 
-// Where a command sits in a run of several side by side: which input its output reads, and
-// whether it prints a line per image written ("showinfo"), the run's progress.
-struct RunSlot {
-    int input_index = 0;
-    bool show_frames = false;
-    // The temporary number of its first image, when not its place among the plan's images.
-    std::optional<long long> number = {};
+// One interval image: image `index` (from 0) of the grid that starts at `start` (seconds from
+// the start of the source) and steps by `interval`.
+struct GridImage {
+    double interval = 1.0;
+    double start = 0;
+    long long index = 0;
 };
 
 // A command in its three parts, so that commands can be put side by side in one run.
@@ -76,7 +70,14 @@ ExtractionCommand side_by_side(const std::vector<ExtractionCommand>& commands);
 QStringList span_end_arguments(const VideoPlan& plan);
 
 ExtractionCommand build_ffmpeg_extract_command(const EngineContext& context, const VideoPlan& plan,
-                                               bool use_gpu, const ImageRange& range = {},
-                                               const RunSlot& slot = {});
+                                               bool use_gpu, const ImageRange& range = {});
+
+// A command that reads the frame `image` names alone, for a run of several side by side: its
+// input seeks to `seek` (less the plan's keyframe lead) and reads `seconds` after it; its
+// output takes input `input_index`, prints a "showinfo" line for the image it writes and
+// numbers it `number`.
+ExtractionCommand build_ffmpeg_image_command(const EngineContext& context, const VideoPlan& plan,
+                                             bool use_gpu, const GridImage& image, double seek,
+                                             double seconds, int input_index, long long number);
 
 }  // namespace vistrel

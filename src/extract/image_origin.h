@@ -1,4 +1,4 @@
-// Where a still comes from: when and where its video was recorded and with what camera (read
+// Where an image comes from: when and where its video was recorded and with what camera (read
 // from the container's tags), and which frame of which video it is.
 #pragma once
 
@@ -52,9 +52,9 @@ std::optional<GpsPlace> parse_iso6709(const QString& text);
 // ones, Apple's creation date (with its zone) before creation_time (UTC).
 SourceOrigin read_source_origin(const std::map<QString, QString>& tags);
 
-// What the still itself carries: its video's file name and its record (frame, time, pick,
+// What the image itself carries: its video's file name and its record (frame, time, pick,
 // shot).
-struct StillOrigin {
+struct ImageOrigin {
     QString source_file;
     ImageRecord record;
 };

@@ -42,18 +42,18 @@ const QString TONE_MAP = QStringLiteral(
 
 }  // namespace
 
-bool turned_sideways(const VideoMetadata& metadata) {
-    return std::abs(metadata.rotation) % 180 == 90;
+bool turned_sideways(const VideoProbe& probe) {
+    return std::abs(probe.rotation) % 180 == 90;
 }
 
-QSize displayed_size(const VideoMetadata& metadata) {
-    return turned_sideways(metadata) ? QSize(metadata.height, metadata.width)
-                                     : QSize(metadata.width, metadata.height);
+QSize displayed_size(const VideoProbe& probe) {
+    return turned_sideways(probe) ? QSize(probe.height, probe.width)
+                                  : QSize(probe.width, probe.height);
 }
 
-std::optional<QSize> square_pixel_size(const VideoMetadata& metadata) {
-    const QStringList parts = metadata.sample_aspect_ratio.split(QLatin1Char(':'));
-    if (parts.size() != 2 || metadata.width <= 0 || metadata.height <= 0) {
+std::optional<QSize> square_pixel_size(const VideoProbe& probe) {
+    const QStringList parts = probe.sample_aspect_ratio.split(QLatin1Char(':'));
+    if (parts.size() != 2 || probe.width <= 0 || probe.height <= 0) {
         return std::nullopt;
     }
     bool num_ok = false;
@@ -64,10 +64,10 @@ std::optional<QSize> square_pixel_size(const VideoMetadata& metadata) {
         return std::nullopt;
     }
     // FFmpeg turns the frame before any filter of ours sees it, and the pixels' shape with it.
-    if (turned_sideways(metadata)) {
+    if (turned_sideways(probe)) {
         std::swap(num, den);
     }
-    const QSize shown = displayed_size(metadata);
+    const QSize shown = displayed_size(probe);
     const double width =
         static_cast<double>(shown.width()) * static_cast<double>(num) / static_cast<double>(den);
     const double even = std::round(width / 2.0) * 2.0;
@@ -77,7 +77,7 @@ std::optional<QSize> square_pixel_size(const VideoMetadata& metadata) {
     return QSize(static_cast<int>(even), shown.height());
 }
 
-SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
+SourceCorrections plan_source_corrections(const VideoProbe& probe,
                                           const std::optional<std::set<QString>>& filters) {
     // Empty when FFmpeg has every filter named, else the words for those it lacks.
     const auto lacking = [&filters](std::initializer_list<const char*> names) {
@@ -92,7 +92,7 @@ SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
                                       .arg(absent.join(QStringLiteral(", ")));
     };
     SourceCorrections corrections;
-    if (const auto fields = interlacing(metadata.field_order)) {
+    if (const auto fields = interlacing(probe.field_order)) {
         if (const QString why = lacking({"bwdif"}); why.isEmpty()) {
             // One frame per frame: frame numbers and times stay as they are.
             corrections.filters.before_picking =
@@ -103,15 +103,15 @@ SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
                 << QStringLiteral("interlaced (%1): not deinterlaced, %2").arg(*fields, why);
         }
     }
-    if (const auto square = square_pixel_size(metadata)) {
+    if (const auto square = square_pixel_size(probe)) {
         corrections.filters.after_picking +=
             QStringLiteral(",scale=%1:%2,setsar=1").arg(square->width()).arg(square->height());
         corrections.log_lines << QStringLiteral("pixels %1: squared to %2x%3")
-                                     .arg(metadata.sample_aspect_ratio)
+                                     .arg(probe.sample_aspect_ratio)
                                      .arg(square->width())
                                      .arg(square->height());
     }
-    if (const auto hdr = hdr_name(metadata.color_transfer)) {
+    if (const auto hdr = hdr_name(probe.color_transfer)) {
         if (const QString why = lacking({"zscale", "tonemap"}); why.isEmpty()) {
             corrections.filters.after_picking += TONE_MAP;
             corrections.log_lines

@@ -1,6 +1,6 @@
 // What a source needs before its frames make right pictures: interlaced fields woven into
 // whole frames, anamorphic pixels made square, HDR tone-mapped to SDR. Read once per video from
-// its metadata; nothing for ordinary progressive SDR square-pixel video.
+// its probe; nothing for ordinary progressive SDR square-pixel video.
 #pragma once
 
 #include <QSize>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <set>
 
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 
 namespace vistrel {
 
@@ -31,16 +31,16 @@ struct SourceCorrections {
 
 // `filters`: what this FFmpeg has (FFmpegRuntime::filters); nothing known means everything is
 // tried. A correction whose filters are missing is left out and its log line says so.
-SourceCorrections plan_source_corrections(const VideoMetadata& metadata,
+SourceCorrections plan_source_corrections(const VideoProbe& probe,
                                           const std::optional<std::set<QString>>& filters);
 
 // A source's picture in square pixels, in the orientation it is shown: its height kept, its width
 // times the sample aspect ratio rounded to an even number; nothing when its pixels are square or
 // unknown.
-std::optional<QSize> square_pixel_size(const VideoMetadata& metadata);
+std::optional<QSize> square_pixel_size(const VideoProbe& probe);
 // Whether FFmpeg's display rotation turns the frame by a quarter, and the frame's size as FFmpeg
 // hands it to the filters: turned.
-bool turned_sideways(const VideoMetadata& metadata);
-QSize displayed_size(const VideoMetadata& metadata);
+bool turned_sideways(const VideoProbe& probe);
+QSize displayed_size(const VideoProbe& probe);
 
 }  // namespace vistrel

@@ -13,6 +13,7 @@
 
 #include "core/choices.h"
 #include "extract/final_images.h"
+#include "extract/raw_frame_layout.h"
 #include "extract/source_corrections.h"
 #include "extract/video_output.h"
 
@@ -96,6 +97,7 @@ struct SeekingRoad {
 struct PickingRoad {
     enum class Decode { whole, seek };
     Decode decode = Decode::whole;
+    RawFrameLayout layout;  // of the frames it scores, as FFmpeg hands them over
 
     bool operator==(const PickingRoad&) const = default;
 };

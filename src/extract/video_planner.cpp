@@ -49,15 +49,15 @@ std::optional<double> keyframe_sample_for(const PlanChoices& choices, const Star
 
 namespace {
 
-SourcePicture source_picture(const VideoMetadata& metadata) {
-    QString aspect = metadata.sample_aspect_ratio;
-    if (turned_sideways(metadata) && aspect.count(QLatin1Char(':')) == 1) {
+SourcePicture source_picture(const VideoProbe& probe) {
+    QString aspect = probe.sample_aspect_ratio;
+    if (turned_sideways(probe) && aspect.count(QLatin1Char(':')) == 1) {
         aspect = aspect.section(QLatin1Char(':'), 1) + QLatin1Char(':') +
                  aspect.section(QLatin1Char(':'), 0, 0);  // the frame is turned, so its pixels
     }
-    return {metadata.pixel_format,  displayed_size(metadata), aspect,
-            metadata.color_range,   metadata.color_space,     metadata.color_primaries,
-            metadata.color_transfer};
+    return {probe.pixel_format,  displayed_size(probe), aspect,
+            probe.color_range,   probe.color_space,     probe.color_primaries,
+            probe.color_transfer};
 }
 
 // The road of `plan` (everything else decided), with its reasons added to the plan's notes.
@@ -83,13 +83,15 @@ Road choose_road(VideoPlan& plan, const KeyframeSample& keyframes) {
         plan.notes << road.reason;
     }
     if (plan.pick_sharpest) {
-        if (const auto problem = picking_problem(plan)) {
+        const auto layout = picking_layout(plan);
+        if (const auto* problem = std::get_if<QString>(&layout)) {
             plan.notes << QStringLiteral(
                               "cannot pick the sharpest frames, %1: taking the frame at "
                               "each time")
                               .arg(*problem);
         } else {
-            return PickingRoad{seeking ? PickingRoad::Decode::seek : PickingRoad::Decode::whole};
+            return PickingRoad{seeking ? PickingRoad::Decode::seek : PickingRoad::Decode::whole,
+                               std::get<RawFrameLayout>(layout)};
         }
     }
     return seeking ? Road(SeekingRoad{}) : Road(PlainRoad{});
@@ -98,7 +100,7 @@ Road choose_road(VideoPlan& plan, const KeyframeSample& keyframes) {
 }  // namespace
 
 VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& numbers,
-                          const QString& video_path, const VideoMetadata& metadata,
+                          const QString& video_path, const VideoProbe& probe,
                           const VideoOutput& output, ProgressSlice slice,
                           const std::optional<std::set<QString>>& filters) {
     VideoPlan plan;
@@ -109,8 +111,8 @@ VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& number
     plan.out_sec = numbers.out_sec;
     plan.interval = numbers.interval.value_or(1.0);
     plan.start = numbers.in_sec.value_or(0.0);
-    plan.fps = metadata.fps;
-    plan.duration = metadata.duration;
+    plan.fps = probe.fps;
+    plan.duration = probe.duration;
     if (plan.duration) {
         plan.end = plan.out_sec ? std::min(*plan.out_sec, *plan.duration) : *plan.duration;
     } else {
@@ -123,18 +125,18 @@ VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& number
     plan.jpg_quality = numbers.jpg_quality_percent.value_or(0) != 0 ? *numbers.jpg_quality_percent
                                                                     : default_jpg_quality();
     plan.slice = slice;
-    plan.picture = source_picture(metadata);
+    plan.picture = source_picture(probe);
 
-    const SourceCorrections corrections = plan_source_corrections(metadata, filters);
+    const SourceCorrections corrections = plan_source_corrections(probe, filters);
     plan.corrections = corrections.filters;
     plan.notes = corrections.log_lines;
     // Any run that seeks (to In, or to each image) aims as far before its first frame as the
     // keyframes ask; the sample is read only where a run may seek (keyframe_sample_for).
-    plan.seek_lead = seek_lead(metadata.keyframes, plan.fps.value_or(0));
+    plan.seek_lead = seek_lead(probe.keyframes, plan.fps.value_or(0));
     if (plan.fps) {
-        plan.frames_on_grid = packets_on_frame_grid(metadata.keyframes, *plan.fps);
+        plan.frames_on_grid = packets_on_frame_grid(probe.keyframes, *plan.fps);
     }
-    plan.road = choose_road(plan, metadata.keyframes);
+    plan.road = choose_road(plan, probe.keyframes);
     return plan;
 }
 

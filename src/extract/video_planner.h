@@ -8,7 +8,7 @@
 
 #include "core/options.h"
 #include "extract/video_plan.h"
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 
 namespace vistrel {
 
@@ -20,7 +20,7 @@ std::optional<double> keyframe_sample_for(const PlanChoices& choices, const Star
 
 // The plan of the video at `video_path`. `filters`: what this FFmpeg has, if known.
 VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& numbers,
-                          const QString& video_path, const VideoMetadata& metadata,
+                          const QString& video_path, const VideoProbe& probe,
                           const VideoOutput& output, ProgressSlice slice = {},
                           const std::optional<std::set<QString>>& filters = std::nullopt);
 

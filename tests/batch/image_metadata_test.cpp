@@ -13,7 +13,7 @@
 
 #include "batch/per_video.h"
 #include "core/errors.h"
-#include "extract/image_metadata.h"
+#include "extract/origin_writer.h"
 #include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
@@ -339,7 +339,7 @@ TEST(ImageMetadataWrite, AFileThatIsNoImageIsReportedNotHalfWritten) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a picture");
     }
-    EXPECT_THROW(write_image_metadata(path, {}, {QStringLiteral("clip.mp4"), {}}), PipelineError);
+    EXPECT_THROW(write_image_origin(path, {}, {QStringLiteral("clip.mp4"), {}}), PipelineError);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("not a picture"));

@@ -179,7 +179,7 @@ TEST_F(ExtractCommand, ModesAndFormats) {
 
 TEST_F(ExtractCommand, CorrectionsAndTheSeekLeadReachEveryModeAndRoad) {
     // Interlaced with wide pixels, in an MP4 whose keyframes are shown 0.2 s after decoding.
-    VideoMetadata metadata{std::nullopt, 25.0, 720, 576, "bt709", "tt", "64:45"};
+    VideoProbe metadata{std::nullopt, 25.0, 720, 576, "bt709", "tt", "64:45"};
     metadata.keyframes = {"mov,mp4,m4a,3gp,3g2,mj2", {0.0}, {0.0}, 0.0, 0.2};
     const SourceFilters corrections = plan_source_corrections(metadata, std::nullopt).filters;
     ASSERT_EQ(corrections.before_picking, "bwdif=mode=send_frame:parity=auto:deint=all,");
@@ -220,7 +220,7 @@ TEST_F(ExtractCommand, CorrectionsAndTheSeekLeadReachEveryModeAndRoad) {
 }
 
 TEST(SourceCorrections, EachIsPlannedOnlyForTheSourcesThatNeedIt) {
-    VideoMetadata plain;
+    VideoProbe plain;
     plain.width = 1920;
     plain.height = 1080;
     plain.color_transfer = "bt709";
@@ -230,7 +230,7 @@ TEST(SourceCorrections, EachIsPlannedOnlyForTheSourcesThatNeedIt) {
     EXPECT_EQ(plan_source_corrections(plain, all).filters, SourceFilters{});
     EXPECT_TRUE(plan_source_corrections(plain, all).log_lines.isEmpty());
 
-    VideoMetadata camcorder = plain;
+    VideoProbe camcorder = plain;
     camcorder.width = 704;
     camcorder.height = 576;
     camcorder.field_order = "tb";

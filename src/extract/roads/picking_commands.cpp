@@ -5,6 +5,7 @@
 
 #include "core/number_text.h"
 #include "extract/interval_math.h"
+#include "extract/roads/timed_frames.h"
 
 namespace vistrel {
 
@@ -46,11 +47,11 @@ void read_whole(const EngineContext& context, const VideoPlan& plan, bool use_gp
         QStringLiteral("gte(t,%1)*lte(t,%2)")
             .arg(number_text(frame_time(plan, windows.front().first_frame) - from - half_frame),
                  number_text(frame_time(plan, windows.back().last_frame) - from + half_frame));
-    run.command.output
-        << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringList{"-an", "-sn", "-dn"}
-        << QStringLiteral("-vf")
-        << plan.corrections.before_picking +
-               QStringLiteral("select='%1*%2',showinfo@w0=checksum=0").arg(near_a_time, inside);
+    run.command.output << QStringLiteral("-map") << QStringLiteral("0:v:0")
+                       << QStringList{"-an", "-sn", "-dn"} << QStringLiteral("-vf")
+                       << plan.corrections.before_picking +
+                              QStringLiteral("select='%1*%2',").arg(near_a_time, inside) +
+                              timed_frame_filter(0);
 }
 
 // Each window read by a seek of its own; the windows then follow each other.
@@ -67,11 +68,10 @@ void read_windows(const EngineContext& context, const VideoPlan& plan, bool use_
         const double to = frame_time(plan, window.last_frame) + margin;
         add_input(context, plan, use_gpu, from, to - from, run);
         run.decoded_seconds += to - from;
-        chains << QStringLiteral(
-                      "[%1:v]%2select='gte(t,%3)*lte(t,%4)',showinfo@w%1=checksum=0[c%1]")
+        chains << QStringLiteral("[%1:v]%2select='gte(t,%3)*lte(t,%4)',%5[c%1]")
                       .arg(QString::number(i), plan.corrections.before_picking,
                            number_text(frame_time(plan, window.first_frame) - from - half_frame),
-                           number_text(to - from - margin + half_frame));
+                           number_text(to - from - margin + half_frame), timed_frame_filter(i));
         joined += QStringLiteral("[c%1]").arg(i);
     }
     chains << joined + QStringLiteral("concat=n=%1:v=1:a=0[picked]").arg(count);
@@ -91,8 +91,7 @@ CandidateRun candidate_run(const EngineContext& context, const VideoPlan& plan, 
     } else {
         read_windows(context, plan, use_gpu, windows, first, count, run);
     }
-    run.command.output << QStringList{"-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt"}
-                       << plan.picture.pixel_format << QStringLiteral("pipe:1");
+    run.command.output << timed_frames_output(plan.picture.pixel_format);
     return run;
 }
 

@@ -9,9 +9,9 @@
 #include "core/errors.h"
 #include "core/number_text.h"
 #include "extract/output_names.h"
-#include "extract/roads/ffmpeg_output.h"
 #include "extract/roads/picking_commands.h"
 #include "extract/roads/picking_reader.h"
+#include "extract/roads/road_kit.h"
 #include "extract/roads/seeking_road.h"
 
 namespace vistrel {
@@ -43,21 +43,16 @@ struct ChosenFramesFile {
 
 class PickingSteps final : public RoadSteps {
   public:
-    PickingSteps(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
-                 const RoadProgress& progress)
-        : context_(context),
-          plan_(plan),
-          use_gpu_(use_gpu),
-          progress_(progress),
-          layout_(*raw_frame_layout(plan.picture.pixel_format, plan.picture.size)),
-          windows_(pick_windows(plan.interval, plan.start, *plan.image_count, plan.out_sec,
-                                *plan.duration, *plan.fps)),
-          per_run_(std::get<PickingRoad>(plan.road).decode == PickingRoad::Decode::seek
-                       ? static_cast<std::size_t>(SEEK_IMAGES_PER_RUN)
-                       : windows_.size()),
-          chosen_frames_(QDir(plan.output.output_dir)
-                             .filePath(chosen_frames_file_name(plan.output.base_name))),
-          reader_(plan, windows_, layout_, chosen_frames_.file) {
+    explicit PickingSteps(const RoadAttempt& attempt)
+        : on_(attempt),
+          road_(std::get<PickingRoad>(attempt.plan.road)),
+          windows_(pick_windows(on_.plan.interval, on_.plan.start, *on_.plan.image_count,
+                                on_.plan.out_sec, *on_.plan.duration, *on_.plan.fps)),
+          runs_(windows_.size(),
+                road_.decode == PickingRoad::Decode::seek ? SEEK_IMAGES_PER_RUN : windows_.size()),
+          chosen_frames_(QDir(on_.plan.output.output_dir)
+                             .filePath(chosen_frames_file_name(on_.plan.output.base_name))),
+          reader_(on_.plan, windows_, road_.layout, chosen_frames_.file) {
         if (!chosen_frames_.file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             throw PipelineError(QStringLiteral("%1: %2").arg(
                 QDir::toNativeSeparators(chosen_frames_.file.fileName()),
@@ -72,25 +67,26 @@ class PickingSteps final : public RoadSteps {
             reader_.finish_run(next_window_);
             post(static_cast<double>(reader_.settled()) / static_cast<double>(windows_.size()));
         }
-        if (next_window_ < windows_.size()) {
+        if (const auto share = runs_.next()) {
             reading_ = true;
-            return candidates();
+            return candidates(*share);
         }
         if (!chosen_frames_.file.isOpen()) {
             return std::nullopt;  // the chosen frames are encoded
         }
         chosen_frames_.file.close();
-        return RoadRun{encode_command(context_, plan_, chosen_frames_.file.fileName(), layout_)};
+        return RoadRun{
+            encode_command(on_.context, on_.plan, chosen_frames_.file.fileName(), road_.layout)};
     }
 
     ImageTiming timing() const override {
         std::vector<double> times;
         std::vector<ImageNotes> notes;
         for (const ImagePick& pick : reader_.picks()) {
-            times.push_back(pick.seconds - plan_.start);
+            times.push_back(pick.seconds - on_.plan.start);
             notes.push_back(pick_notes(pick));
         }
-        return plan_.image_timing(std::move(times), std::move(notes));
+        return on_.plan.image_timing(std::move(times), std::move(notes));
     }
 
     // How many images moved to a sharper frame, and how far.
@@ -104,23 +100,22 @@ class PickingSteps final : public RoadSteps {
 
   private:
     // The run that hands over the frames of the next windows.
-    RoadRun candidates() {
-        const std::size_t first = next_window_;
-        const std::size_t count = std::min(per_run_, windows_.size() - first);
-        next_window_ = first + count;
-        CandidateRun candidate = candidate_run(context_, plan_, use_gpu_, windows_, first, count);
-        reader_.begin_run(first, candidate.input_starts);
+    RoadRun candidates(const PerRun::Share& share) {
+        next_window_ = share.first + share.count;
+        CandidateRun candidate =
+            candidate_run(on_.context, on_.plan, on_.use_gpu, windows_, share.first, share.count);
+        reader_.begin_run(share.first, candidate.input_starts);
         last_posted_ = -1;
         RoadRun run{std::move(candidate.command)};
         run.on_output = [this](const QByteArray& bytes) { reader_.read_output(bytes); };
-        run.on_line = [this, decoded_seconds = candidate.decoded_seconds](const QString& line) {
+        run.on_line = [this, whole = share.count == windows_.size(),
+                       decoded_seconds = candidate.decoded_seconds](const QString& line) {
             reader_.read_error_line(line);
-            if (const auto decoded =
-                    read_progress_line(line, plan_.file_name(), decoded_seconds, ProgressSlice{})) {
-                const double fraction = per_run_ < windows_.size()
-                                            ? static_cast<double>(reader_.settled()) /
-                                                  static_cast<double>(windows_.size())
-                                            : decoded->percent / 100.0;
+            if (const auto decoded = RoadProgress::clock_fraction(line, decoded_seconds)) {
+                // Seeking runs each read a few windows: the windows settled tell more.
+                const double fraction = whole ? *decoded
+                                              : static_cast<double>(reader_.settled()) /
+                                                    static_cast<double>(windows_.size());
                 if (fraction > last_posted_) {
                     last_posted_ = fraction;
                     post(fraction);
@@ -131,17 +126,14 @@ class PickingSteps final : public RoadSteps {
     }
 
     void post(double fraction) const {
-        progress_.image(SCORING_SHARE * fraction,
-                        static_cast<long long>(std::min(reader_.settled() + 1, windows_.size())));
+        on_.progress.image(SCORING_SHARE * fraction, static_cast<long long>(std::min(
+                                                         reader_.settled() + 1, windows_.size())));
     }
 
-    const EngineContext& context_;
-    const VideoPlan& plan_;
-    bool use_gpu_;
-    const RoadProgress& progress_;
-    RawFrameLayout layout_;
+    RoadAttempt on_;
+    const PickingRoad& road_;
     std::vector<PickWindow> windows_;
-    std::size_t per_run_;
+    PerRun runs_;
     std::size_t next_window_ = 0;
     double last_posted_ = -1;
     bool reading_ = false;  // a run of candidates was handed out
@@ -152,24 +144,23 @@ class PickingSteps final : public RoadSteps {
 
 }  // namespace
 
-std::optional<QString> picking_problem(const VideoPlan& plan) {
+std::variant<RawFrameLayout, QString> picking_layout(const VideoPlan& plan) {
     if (!plan.fps || !(*plan.fps > 0)) {
         return QStringLiteral("its frame rate is unknown");
     }
     if (!plan.duration) {
         return QStringLiteral("its duration is unknown");
     }
-    if (!raw_frame_layout(plan.picture.pixel_format, plan.picture.size)) {
-        return QStringLiteral("its pixel format (%1) is not one Vistrel can score")
-            .arg(plan.picture.pixel_format.isEmpty() ? QStringLiteral("unknown")
-                                                     : plan.picture.pixel_format);
+    if (const auto layout = raw_frame_layout(plan.picture.pixel_format, plan.picture.size)) {
+        return *layout;
     }
-    return std::nullopt;
+    return QStringLiteral("its pixel format (%1) is not one Vistrel can score")
+        .arg(plan.picture.pixel_format.isEmpty() ? QStringLiteral("unknown")
+                                                 : plan.picture.pixel_format);
 }
 
-std::unique_ptr<RoadSteps> picking_road(const EngineContext& context, const VideoPlan& plan,
-                                        bool use_gpu, const RoadProgress& progress) {
-    return std::make_unique<PickingSteps>(context, plan, use_gpu, progress);
+std::unique_ptr<RoadSteps> picking_road(const RoadAttempt& attempt) {
+    return std::make_unique<PickingSteps>(attempt);
 }
 
 }  // namespace vistrel

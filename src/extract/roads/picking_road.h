@@ -8,28 +8,26 @@
 
 #include <QString>
 #include <memory>
-#include <optional>
+#include <variant>
 
-#include "extract/engine_context.h"
 #include "extract/roads/road_runner.h"
 #include "extract/roads/sharpness.h"
 #include "extract/video_plan.h"
 
 namespace vistrel {
 
-// Why the plan cannot pick (no frame rate, no duration, a pixel format without a luma plane);
-// nothing when it can.
-std::optional<QString> picking_problem(const VideoPlan& plan);
+// The layout of the frames the plan's picking road scores, or why the plan cannot pick (no
+// frame rate, no duration, a pixel format without a luma plane).
+std::variant<RawFrameLayout, QString> picking_layout(const VideoPlan& plan);
 
 // What the picking road notes of each image: the time asked ("asked_seconds", XMP "AskedTime")
 // and the chosen frame's score ("sharpness", XMP "Sharpness").
 ImageNotes pick_notes(const ImagePick& pick);
 
-// The picking road for `plan` (its road is picking): the images' times are the chosen frames'
-// (the asked time for a frame that did not move), with what was asked and chosen. Progress as
-// the windows are read. The chosen frames wait in a file beside the images, removed on every
-// path.
-std::unique_ptr<RoadSteps> picking_road(const EngineContext& context, const VideoPlan& plan,
-                                        bool use_gpu, const RoadProgress& progress);
+// The picking road of the attempt's plan (its road is picking): the images' times are the
+// chosen frames' (the asked time for a frame that did not move), with what was asked and
+// chosen. Progress as the windows are read. The chosen frames wait in a file beside the
+// images, removed on every path.
+std::unique_ptr<RoadSteps> picking_road(const RoadAttempt& attempt);
 
 }  // namespace vistrel

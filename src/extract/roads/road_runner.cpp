@@ -133,7 +133,7 @@ RoadResult attempt(const EngineContext& context, const VideoPlan& plan,
         note_no_gpu_decoder();  // the GPU command is the CPU's
     }
     try {
-        const std::unique_ptr<RoadSteps> road = make_road(use_gpu, progress);
+        const std::unique_ptr<RoadSteps> road = make_road({context, plan, use_gpu, progress});
         while (const std::optional<RoadRun> run = road->next_run()) {
             if (!run_once(context, progress, *run, note_no_gpu_decoder, result)) {
                 break;
@@ -179,6 +179,14 @@ void RoadProgress::clock(const QString& line, double from, double to) const {
         progress->percent = plan_.slice.percent(from + (to - from) * progress->percent / 100.0);
     }
     events_.post(std::move(*progress));
+}
+
+std::optional<double> RoadProgress::clock_fraction(const QString& line, double seconds) {
+    const auto progress = read_progress_line(line, QString(), seconds, ProgressSlice{});
+    if (!progress) {
+        return std::nullopt;
+    }
+    return progress->percent / 100.0;
 }
 
 std::optional<QString> output_fault_line(const QStringList& error_lines) {

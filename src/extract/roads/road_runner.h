@@ -38,10 +38,22 @@ class RoadProgress {
     // The bar and status from one of FFmpeg's progress lines over the plan's span, the span
     // filling the share of the video's bar from `from` to `to`.
     void clock(const QString& line, double from = 0, double to = 1) const;
+    // How far one of FFmpeg's progress lines says a run that reads `seconds` of the video has
+    // come, 0 to 1; nothing for another line.
+    static std::optional<double> clock_fraction(const QString& line, double seconds);
 
   private:
     EngineEvents& events_;
     const VideoPlan& plan_;
+};
+
+// What a road is made for: one attempt at the plan, on the GPU or not, reporting through
+// `progress`.
+struct RoadAttempt {
+    const EngineContext& context;
+    const VideoPlan& plan;
+    bool use_gpu;
+    const RoadProgress& progress;
 };
 
 // One attempt's road: hands out its runs one at a time.
@@ -58,9 +70,8 @@ class RoadSteps {
     virtual QString summary() const { return {}; }
 };
 
-// A road for one attempt, on the GPU or not, reporting through `progress`.
-using RoadFactory =
-    std::function<std::unique_ptr<RoadSteps>(bool use_gpu, const RoadProgress& progress)>;
+// A road for one attempt.
+using RoadFactory = std::function<std::unique_ptr<RoadSteps>(const RoadAttempt& attempt)>;
 
 struct RoadResult {
     enum class End { done, cancelled, failed };

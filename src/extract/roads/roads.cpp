@@ -9,18 +9,17 @@
 
 namespace vistrel {
 
-RoadFactory road_for(const EngineContext& context, const VideoPlan& plan) {
-    return [&context, &plan](bool use_gpu,
-                             const RoadProgress& progress) -> std::unique_ptr<RoadSteps> {
-        return std::visit(
-            Overloaded{
-                [&](const PlainRoad&) {
-                    return plain_road(plan, build_ffmpeg_extract_command(context, plan, use_gpu));
-                },
-                [&](const SeekingRoad&) { return seeking_road(context, plan, use_gpu, progress); },
-                [&](const PickingRoad&) { return picking_road(context, plan, use_gpu, progress); },
-                [&](const ShotRoad&) { return shot_road(context, plan, use_gpu, progress); }},
-            plan.road);
+RoadFactory road_for(const VideoPlan& plan) {
+    return [&plan](const RoadAttempt& attempt) -> std::unique_ptr<RoadSteps> {
+        return std::visit(Overloaded{[&](const PlainRoad&) {
+                                         return plain_road(
+                                             plan, build_ffmpeg_extract_command(
+                                                       attempt.context, plan, attempt.use_gpu));
+                                     },
+                                     [&](const SeekingRoad&) { return seeking_road(attempt); },
+                                     [&](const PickingRoad&) { return picking_road(attempt); },
+                                     [&](const ShotRoad&) { return shot_road(attempt); }},
+                          plan.road);
     };
 }
 

@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "extract/final_images.h"
 #include "extract/interval_math.h"
-#include "extract/roads/ffmpeg_output.h"
-#include "extract/time_values.h"
+#include "extract/roads/road_kit.h"
 
 namespace vistrel {
 
@@ -45,106 +43,73 @@ SeekDecision decide_seeking(const KeyframeSample& sample, double interval,
                       .arg(seconds_text(*spacing))};
 }
 
-ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const VideoPlan& plan,
-                                            long long first, long long count, bool use_gpu) {
-    const double fps = plan.fps.value_or(1.0);
-    const double interval = plan.interval;
-    const double start = plan.start;
-    std::vector<ExtractionCommand> singles;
-    for (long long k = first; k < first + count; ++k) {
-        // Each image's own single-image command side by side with the others': its input (the
-        // seek, the reading limit, the video) and its output (filter, encoder, file).
-        ImageRange one;
-        one.first_image = k;
-        one.image_limit = 1;
-        const double time = interval_image_time(interval, start, k);
-        // A seek lands on the keyframe at or before its point: one a hair before a frame that
-        // is itself a keyframe would decode the whole group before it. On the grid, the image's
-        // own frame has exactly its time and is the nearest; the frames before it do not count.
-        const double place = time * fps;
-        if (plan.frames_on_grid && std::abs(place - std::round(place)) < 1e-9) {
-            one.seek_point = time;
-        }
-        one.input_seconds =
-            time - one.seek_point.value_or(interval_seek_point(time, fps, SEEK_MARGIN_FRAMES)) +
-            (SEEK_MARGIN_FRAMES + 0.5) / fps;
-        singles.push_back(build_ffmpeg_extract_command(context, plan, use_gpu, one,
-                                                       {static_cast<int>(k - first), true}));
-    }
-    return side_by_side(singles);
-}
-
 namespace {
+
+// The seekable images' count: those whose seek window lies well inside the video. The ones
+// near its end are read by one run that decodes on to the end, which settles the last image
+// exactly as the full decode does.
+long long seekable_images(const VideoPlan& plan) {
+    const double fps = *plan.fps;
+    long long seekable = 0;
+    while (seekable < *plan.image_count &&
+           interval_image_time(plan.interval, plan.start, seekable) +
+                   (2 * SEEK_MARGIN_FRAMES + 1) / fps <
+               *plan.duration) {
+        ++seekable;
+    }
+    return seekable;
+}
 
 class SeekingSteps final : public RoadSteps {
   public:
-    SeekingSteps(const EngineContext& context, const VideoPlan& plan, bool use_gpu,
-                 const RoadProgress& progress)
-        : context_(context),
-          plan_(plan),
-          use_gpu_(use_gpu),
-          progress_(progress),
-          images_(*plan.image_count) {
-        // Images whose seek window lies well inside the video are read by seeking; the ones
-        // near its end by one run that decodes on to the end, which settles the last image
-        // exactly as the full decode does.
-        const double fps = *plan.fps;
-        while (seekable_ < images_ && interval_image_time(plan.interval, plan.start, seekable_) +
-                                              (2 * SEEK_MARGIN_FRAMES + 1) / fps <
-                                          *plan.duration) {
-            ++seekable_;
-        }
-    }
+    explicit SeekingSteps(const RoadAttempt& attempt)
+        : on_(attempt),
+          images_(*attempt.plan.image_count),
+          seekable_(seekable_images(attempt.plan)),
+          seeks_(static_cast<std::size_t>(seekable_), SEEK_IMAGES_PER_RUN),
+          written_(attempt.progress, images_) {}
 
     std::optional<RoadRun> next_run() override {
         if (rest_read_) {
             if (seekable_ < images_) {
-                progress_.image(1.0, images_);  // its last lines may not all name an image
+                on_.progress.image(1.0, images_);  // its last lines may not all name an image
             }
             return std::nullopt;
         }
         RoadRun run;
-        run.on_line = [this](const QString& line) {
-            if (is_written_image_line(line)) {
-                ++done_;
-                progress_.image(static_cast<double>(done_) / static_cast<double>(images_), done_);
+        run.on_line = [this](const QString& line) { written_.read(line); };
+        if (const auto share = seeks_.next()) {
+            std::vector<SeekImage> images;
+            for (std::size_t k = share->first; k < share->first + share->count; ++k) {
+                const auto index = static_cast<long long>(k);
+                images.push_back({{on_.plan.interval, on_.plan.start, index}, index + 1});
             }
-        };
-        if (next_ < seekable_) {
-            const long long count = std::min(SEEK_IMAGES_PER_RUN, seekable_ - next_);
-            run.command = build_ffmpeg_seek_command(context_, plan_, next_, count, use_gpu_);
-            next_ += count;
+            run.command = seek_images_command(on_, images);
             return run;
         }
         rest_read_ = true;
         if (seekable_ == images_) {
             return std::nullopt;
         }
-        ImageRange rest;
-        rest.first_image = seekable_;
-        run.command = build_ffmpeg_extract_command(context_, plan_, use_gpu_, rest);
+        run.command = build_ffmpeg_extract_command(on_.context, on_.plan, on_.use_gpu, {seekable_});
         return run;
     }
 
-    ImageTiming timing() const override { return plan_.image_timing(); }
+    ImageTiming timing() const override { return on_.plan.image_timing(); }
 
   private:
-    const EngineContext& context_;
-    const VideoPlan& plan_;
-    bool use_gpu_;
-    const RoadProgress& progress_;
+    RoadAttempt on_;
     long long images_;
-    long long seekable_ = 0;
-    long long next_ = 0;  // the first image of the next seeking run
-    long long done_ = 0;  // images written, by the lines FFmpeg prints for them
+    long long seekable_;
+    PerRun seeks_;
+    WrittenImages written_;
     bool rest_read_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<RoadSteps> seeking_road(const EngineContext& context, const VideoPlan& plan,
-                                        bool use_gpu, const RoadProgress& progress) {
-    return std::make_unique<SeekingSteps>(context, plan, use_gpu, progress);
+std::unique_ptr<RoadSteps> seeking_road(const RoadAttempt& attempt) {
+    return std::make_unique<SeekingSteps>(attempt);
 }
 
 }  // namespace vistrel

@@ -4,12 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
-#include "extract/engine_context.h"
-#include "extract/extract_command.h"
-#include "extract/interval_math.h"
 #include "extract/roads/road_runner.h"
 #include "ffmpeg_runtime/keyframes.h"
 
@@ -17,7 +15,7 @@ namespace vistrel {
 
 // Images read by one FFmpeg run of the seeking road: one input and one output each, so memory
 // and open files stay small however long the video.
-inline constexpr long long SEEK_IMAGES_PER_RUN = 16;
+inline constexpr std::size_t SEEK_IMAGES_PER_RUN = 16;
 // Videos shorter than this are decoded in full without a keyframe sample: their whole decode
 // costs about what the sample and the seeks' start-up would.
 inline constexpr double SEEK_MIN_DURATION = 30.0;
@@ -33,17 +31,12 @@ struct SeekDecision {
 SeekDecision decide_seeking(const KeyframeSample& sample, double interval,
                             std::optional<double> fps, std::optional<double> duration);
 
-// The seeking road for `plan` (interval mode, rate and duration known): runs of up to
-// SEEK_IMAGES_PER_RUN images, each from its own seek, then the images near the end of the video
-// by one run that decodes from the first of them, exactly as the full decode ends. Progress per
-// image written.
-// With the plan's frames on the grid (packets_on_frame_grid), an image whose time is a frame's
-// time seeks to that very frame, so a keyframe there is decoded alone.
-std::unique_ptr<RoadSteps> seeking_road(const EngineContext& context, const VideoPlan& plan,
-                                        bool use_gpu, const RoadProgress& progress);
-
-// One run of the seeking road: images first..first+count-1, each read from a seek of its own.
-ExtractionCommand build_ffmpeg_seek_command(const EngineContext& context, const VideoPlan& plan,
-                                            long long first, long long count, bool use_gpu);
+// The seeking road of the attempt's plan (interval mode, rate and duration known): runs of up
+// to SEEK_IMAGES_PER_RUN images, each from its own seek, then the images near the end of the
+// video by one run that decodes from the first of them, exactly as the full decode ends.
+// Progress per image written. With the plan's frames on the grid (packets_on_frame_grid), an
+// image whose time is a frame's time seeks to that very frame, so a keyframe there is decoded
+// alone.
+std::unique_ptr<RoadSteps> seeking_road(const RoadAttempt& attempt);
 
 }  // namespace vistrel

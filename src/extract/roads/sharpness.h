@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "extract/raw_frame_layout.h"
+
 namespace vistrel {
 
 // How far either side of its time an image may move, at most; half the interval when that is
@@ -51,18 +53,6 @@ struct PickWindow {
 // the video's frames. `count` images from `start`.
 std::vector<PickWindow> pick_windows(double interval, double start, long long count,
                                      std::optional<double> out_sec, double duration, double fps);
-
-// A raw frame as FFmpeg writes it ("-f rawvideo"): its bytes, and its luma plane first.
-struct RawFrameLayout {
-    QSize size;
-    qsizetype frame_bytes = 0;
-    int sample_bytes = 1;  // 2 for formats deeper than 8 bits (little-endian)
-    int luma_bits = 8;
-
-    bool operator==(const RawFrameLayout&) const = default;
-};
-// Nothing for a pixel format whose luma is not a plane of its own at the start.
-std::optional<RawFrameLayout> raw_frame_layout(const QString& pixel_format, QSize size);
 
 struct FrameScore {
     double sharpness = 0;  // variance of the Laplacian of the luma at the analysis size

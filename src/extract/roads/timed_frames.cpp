@@ -6,6 +6,22 @@
 
 namespace vistrel {
 
+namespace {
+
+// The name each input's "showinfo" goes by, so its lines tell which input a frame came from.
+const QString TIMED_SHOWINFO = QStringLiteral("showinfo@w");
+
+}  // namespace
+
+QString timed_frame_filter(std::size_t input) {
+    return TIMED_SHOWINFO + QString::number(input) + QStringLiteral("=checksum=0");
+}
+
+QStringList timed_frames_output(const QString& pixel_format) {
+    return QStringList{"-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt"}
+           << pixel_format << QStringLiteral("pipe:1");
+}
+
 void TimedFrames::begin_run(std::size_t inputs) {
     times_.assign(inputs, ShowinfoTimes());
     timed_.clear();
@@ -31,7 +47,8 @@ void TimedFrames::read_output(const QByteArray& bytes) {
 }
 
 void TimedFrames::read_error_line(const QString& line) {
-    static const QRegularExpression SHOWINFO_INSTANCE(QStringLiteral("^\\[showinfo@w(\\d+) @"));
+    static const QRegularExpression SHOWINFO_INSTANCE(
+        QStringLiteral("^\\[%1(\\d+) @").arg(QRegularExpression::escape(TIMED_SHOWINFO)));
     const auto instance = SHOWINFO_INSTANCE.match(line);
     if (!instance.hasMatch()) {
         return;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -14,6 +15,12 @@
 #include "extract/roads/ffmpeg_output.h"
 
 namespace vistrel {
+
+// The filter that prints, for each frame of input `input`, the line its time is read from.
+QString timed_frame_filter(std::size_t input);
+// The output that hands a run's frames over: raw pictures in `pixel_format` on standard
+// output, every frame as it comes.
+QStringList timed_frames_output(const QString& pixel_format);
 
 class TimedFrames {
   public:

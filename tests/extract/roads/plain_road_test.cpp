@@ -19,7 +19,7 @@
 
 #include "core/errors.h"
 #include "extract/final_images.h"
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 #include "support/engine_fixture.h"
 #include "support/event_printers.h"
 #include "support/qt_printers.h"
@@ -34,7 +34,7 @@ class Runner : public testing::EngineFixture {
     VideoPlan plan_for(const QString& video, std::optional<double> interval,
                        std::optional<double> in_sec = std::nullopt,
                        std::optional<double> out_sec = std::nullopt,
-                       const VideoMetadata& metadata = {}, ProgressSlice slice = {}) {
+                       const VideoProbe& metadata = {}, ProgressSlice slice = {}) {
         BatchOutputNames names;
         const VideoPlan plan =
             make_video_plan(read_plan_choices(options), {interval, 92, in_sec, out_sec}, video,
@@ -49,14 +49,14 @@ class Runner : public testing::EngineFixture {
         const ExtractionCommand run_command =
             command.value_or(build_ffmpeg_extract_command(context, plan, false));
         return run_road(context, plan,
-                        [&](bool, const RoadProgress&) { return plain_road(plan, run_command); });
+                        [&](const RoadAttempt&) { return plain_road(plan, run_command); });
     }
 
     // Extracts `video` and names its images, as the per-video driver will.
     std::vector<ImageRecord> extract(const QString& video, std::optional<double> interval,
                                      std::optional<double> in_sec = std::nullopt,
                                      std::optional<double> out_sec = std::nullopt) {
-        const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video);
+        const VideoProbe metadata = get_video_metadata(control, context.ffprobe_path, video);
         const VideoPlan plan = plan_for(video, interval, in_sec, out_sec, metadata);
         const RoadResult ran = run(plan);
         EXPECT_EQ(ran.end, RoadResult::End::done) << ran.error_tail.join('\n').toStdString();

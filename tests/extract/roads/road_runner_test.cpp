@@ -67,9 +67,10 @@ class RoadRunner : public testing::EngineFixture {
     // Runs the road, the GPU attempt's runs and the CPU attempt's as given; counts attempts.
     RoadResult run(const std::vector<QStringList>& gpu_runs,
                    const std::vector<QStringList>& cpu_runs, int throw_at = -1) {
-        return run_road(context, plan, [&](bool use_gpu, const RoadProgress&) {
+        return run_road(context, plan, [&](const RoadAttempt& attempt) {
             ++attempts;
-            return std::make_unique<ScriptedRoad>(plan, use_gpu ? gpu_runs : cpu_runs, throw_at);
+            return std::make_unique<ScriptedRoad>(plan, attempt.use_gpu ? gpu_runs : cpu_runs,
+                                                  throw_at);
         });
     }
 

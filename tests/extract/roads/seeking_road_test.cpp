@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "extract/final_images.h"
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 #include "support/engine_fixture.h"
 #include "support/qt_printers.h"
 #include "support/tools.h"
@@ -59,7 +59,7 @@ class IntervalSeek : public testing::EngineFixture {
 
     VideoPlan plan_for(const QString& video, const QString& folder, double interval,
                        std::optional<double> in_sec, std::optional<double> out_sec) {
-        const VideoMetadata metadata = get_video_metadata(control, context.ffprobe_path, video, 60);
+        const VideoProbe metadata = get_video_metadata(control, context.ffprobe_path, video, 60);
         EXPECT_TRUE(metadata.fps && metadata.duration);
         const VideoOutput output{"clip", dir.filePath(folder), false, {}};
         create_output_dir(output.output_dir);
@@ -71,7 +71,7 @@ class IntervalSeek : public testing::EngineFixture {
     RoadResult run_on(VideoPlan plan, Road road) {
         plan.use_gpu = false;
         plan.road = road;
-        return run_road(context, plan, road_for(context, plan));
+        return run_road(context, plan, road_for(plan));
     }
 
     // The images of the full decode, by temporary name.
@@ -255,8 +255,7 @@ TEST_F(IntervalSeek, TheRoadFollowsTheKeyframesTheContainerAndWhatIsKnown) {
               "one keyframe in the first 9.96 s: decoding every frame");
     EXPECT_FALSE(decide_seeking(sample, 5, std::nullopt, 60.0).seeking);
     EXPECT_FALSE(decide_seeking(sample, 5, 25.0, std::nullopt).seeking);
-    EXPECT_EQ(decide_seeking(sample, 5, 25.0, 12.0).reason,
-              "a short video: decoding every frame");
+    EXPECT_EQ(decide_seeking(sample, 5, 25.0, 12.0).reason, "a short video: decoding every frame");
     EXPECT_EQ(keyframes_of(dir.filePath("missing.mp4")), KeyframeSample{});
 }
 

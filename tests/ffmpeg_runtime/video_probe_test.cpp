@@ -1,4 +1,4 @@
-#include "ffmpeg_runtime/media_metadata.h"
+#include "ffmpeg_runtime/video_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ class MetadataShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(MetadataShapes, ReadsDurationAndRateOrNothing) {
     const ShapeCase& c = GetParam();
-    VideoMetadata parsed;
+    VideoProbe parsed;
     try {
         parsed = parse_video_metadata(QString::fromUtf8(c.json));
     } catch (const std::exception&) {
@@ -95,21 +95,21 @@ TEST(MetadataRead, RealVideosThroughTheWrapper) {
     testing::make_test_video(sound, {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac"});
 
     const auto probe = std::optional<QString>(testing::ffprobe9_wrapper());
-    const VideoMetadata pal_data = get_video_metadata(control, probe, pal);
+    const VideoProbe pal_data = get_video_metadata(control, probe, pal);
     ASSERT_TRUE(pal_data.duration.has_value());
     EXPECT_NEAR(*pal_data.duration, 2.0, 0.05);
     EXPECT_EQ(pal_data.fps, 25.0);
     EXPECT_EQ(get_video_metadata(control, probe, ntsc).fps, 30000.0 / 1001.0);
-    const VideoMetadata sound_data = get_video_metadata(control, probe, sound);
+    const VideoProbe sound_data = get_video_metadata(control, probe, sound);
     EXPECT_TRUE(sound_data.duration.has_value());
     EXPECT_FALSE(sound_data.fps.has_value());
-    EXPECT_EQ(get_video_metadata(control, probe, dir.filePath("missing.mp4")), VideoMetadata{});
-    EXPECT_EQ(get_video_metadata(control, std::nullopt, pal), VideoMetadata{});
-    EXPECT_EQ(get_video_metadata(control, dir.filePath("no-ffprobe"), pal), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(control, probe, dir.filePath("missing.mp4")), VideoProbe{});
+    EXPECT_EQ(get_video_metadata(control, std::nullopt, pal), VideoProbe{});
+    EXPECT_EQ(get_video_metadata(control, dir.filePath("no-ffprobe"), pal), VideoProbe{});
 }
 
 TEST(MetadataRead, ThePictureFactsThatDecideCorrections) {
-    const VideoMetadata read = parse_video_metadata(QString::fromUtf8(
+    const VideoProbe read = parse_video_metadata(QString::fromUtf8(
         R"({"streams":[{"avg_frame_rate":"25/1","width":704,"height":576,)"
         R"("color_transfer":"smpte2084","field_order":"tt","sample_aspect_ratio":"16:11"}]})"));
     EXPECT_EQ(read.width, 704);
@@ -118,7 +118,7 @@ TEST(MetadataRead, ThePictureFactsThatDecideCorrections) {
     EXPECT_EQ(read.field_order, "tt");
     EXPECT_EQ(read.sample_aspect_ratio, "16:11");
     // Missing, of the wrong kind or out of range: nothing, and the rest still read.
-    const VideoMetadata odd = parse_video_metadata(
+    const VideoProbe odd = parse_video_metadata(
         QString::fromUtf8(R"({"streams":[{"avg_frame_rate":"25/1","width":"704","height":-5,)"
                           R"("color_transfer":7,"sample_aspect_ratio":null}]})"));
     EXPECT_EQ(odd.fps, 25.0);
@@ -135,12 +135,12 @@ TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
     const QString valid = R"({"format":{"duration":"4.0"},"streams":[{"avg_frame_rate":"25/1"}]})";
     const QString failing =
         make_scripted_tool(dir.path(), "ffprobe9", {{"other", {valid.toUtf8(), "boom\n", 1}}});
-    EXPECT_EQ(get_video_metadata(control, failing, "/any/video.mp4"), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(control, failing, "/any/video.mp4"), VideoProbe{});
 
     QTemporaryDir ok_dir;
     const QString working =
         make_scripted_tool(ok_dir.path(), "ffprobe9", {{"other", {valid.toUtf8(), {}, 0}}});
-    VideoMetadata expected;
+    VideoProbe expected;
     expected.duration = 4.0;
     expected.fps = 25.0;
     EXPECT_EQ(get_video_metadata(control, working, "/any/video.mp4"), expected);
@@ -162,7 +162,7 @@ TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
                            R"("format":{"format_name":"mov,mp4","duration":"4.0"}})";
     const QString probe =
         make_scripted_tool(dir.path(), "ffprobe9", {{"other", {answer.toUtf8(), {}, 0}}});
-    const VideoMetadata read = get_video_metadata(control, probe, "/any/video.mp4", 20);
+    const VideoProbe read = get_video_metadata(control, probe, "/any/video.mp4", 20);
     EXPECT_EQ(read.fps, 25.0);
     EXPECT_EQ(read.duration, 4.0);
     EXPECT_EQ(read.keyframes.format_name, "mov,mp4");
@@ -176,7 +176,7 @@ TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
                            "packet=pts_time,dts_time,flags -of json /any/video.mp4"}));
 
     // A packet list of a bad shape costs the sample, not the metadata.
-    const VideoMetadata odd = parse_video_metadata(QString::fromUtf8(
+    const VideoProbe odd = parse_video_metadata(QString::fromUtf8(
         R"({"format":{"duration":"4"},"streams":[{"avg_frame_rate":"25/1"}],"packets":7})"));
     EXPECT_EQ(odd.duration, 4.0);
     EXPECT_EQ(odd.keyframes, KeyframeSample{});
@@ -186,8 +186,8 @@ TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
     testing::make_test_video(clip, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=25",
                                     "-g", "10", "-pix_fmt", "yuv420p"});
     const auto real_probe = std::optional<QString>(testing::ffprobe9_wrapper());
-    const VideoMetadata plain = get_video_metadata(control, real_probe, clip);
-    VideoMetadata listed = get_video_metadata(control, real_probe, clip, 60);
+    const VideoProbe plain = get_video_metadata(control, real_probe, clip);
+    VideoProbe listed = get_video_metadata(control, real_probe, clip, 60);
     EXPECT_TRUE(has_seek_index(listed.keyframes.format_name));
     EXPECT_EQ(listed.keyframes.packets.size(), 50u);
     EXPECT_EQ(listed.keyframes.keyframes.size(), 5u);
@@ -203,7 +203,7 @@ TEST(MetadataRead, CancelStopsAProbeThatHangs) {
     QElapsedTimer clock;
     clock.start();
     std::thread window_thread([&control] { control.request_cancel(); });
-    EXPECT_EQ(get_video_metadata(control, hanging, "/any/video.mp4"), VideoMetadata{});
+    EXPECT_EQ(get_video_metadata(control, hanging, "/any/video.mp4"), VideoProbe{});
     window_thread.join();
     EXPECT_LT(clock.elapsed(), 60'000);  // catches a hang only
 }

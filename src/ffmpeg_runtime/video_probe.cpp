@@ -1,5 +1,5 @@
-// FFprobe metadata read.
-#include "ffmpeg_runtime/media_metadata.h"
+// The video probe: what FFprobe tells of a video, read with one FFprobe run.
+#include "ffmpeg_runtime/video_probe.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -127,7 +127,7 @@ int read_rotation(const json& stream) {
 }
 
 // The stream's picture: its size and how its pixels are to be read.
-void read_picture(const json& stream, VideoMetadata& metadata) {
+void read_picture(const json& stream, VideoProbe& probe) {
     const auto text_of = [&stream](const char* key) {
         const auto value = stream.find(key);
         return value != stream.end() && value->is_string()
@@ -141,16 +141,16 @@ void read_picture(const json& stream, VideoMetadata& metadata) {
                    ? static_cast<int>(value->get<long long>())
                    : 0;
     };
-    metadata.width = size_of("width");
-    metadata.height = size_of("height");
-    metadata.color_transfer = text_of("color_transfer");
-    metadata.field_order = text_of("field_order");
-    metadata.sample_aspect_ratio = text_of("sample_aspect_ratio");
-    metadata.pixel_format = text_of("pix_fmt");
-    metadata.color_range = text_of("color_range");
-    metadata.color_space = text_of("color_space");
-    metadata.color_primaries = text_of("color_primaries");
-    metadata.rotation = read_rotation(stream);
+    probe.width = size_of("width");
+    probe.height = size_of("height");
+    probe.color_transfer = text_of("color_transfer");
+    probe.field_order = text_of("field_order");
+    probe.sample_aspect_ratio = text_of("sample_aspect_ratio");
+    probe.pixel_format = text_of("pix_fmt");
+    probe.color_range = text_of("color_range");
+    probe.color_space = text_of("color_space");
+    probe.color_primaries = text_of("color_primaries");
+    probe.rotation = read_rotation(stream);
 }
 
 // The origin tags of an object's "tags" that are text, into `tags` unless already there.
@@ -169,7 +169,7 @@ void read_tags(const json& object, std::map<QString, QString>& tags) {
 
 }  // namespace
 
-VideoMetadata parse_video_metadata(const QString& json_text) {
+VideoProbe parse_video_metadata(const QString& json_text) {
     const std::string text = json_text.toStdString();
     if (json_nests_too_deep(text)) {
         throw PipelineError(QStringLiteral("nested too deeply"));
@@ -180,22 +180,22 @@ VideoMetadata parse_video_metadata(const QString& json_text) {
     }
     const double duration = read_duration(root);
     const json stream = first_stream(root);
-    VideoMetadata metadata;
-    metadata.fps = read_frame_rate(stream);
-    read_picture(stream, metadata);
+    VideoProbe probe;
+    probe.fps = read_frame_rate(stream);
+    read_picture(stream, probe);
     if (duration > 0) {
-        metadata.duration = duration;
+        probe.duration = duration;
     }
     if (const auto format = root.find("format"); format != root.end()) {
-        read_tags(*format, metadata.tags);
+        read_tags(*format, probe.tags);
     }
-    read_tags(stream, metadata.tags);
+    read_tags(stream, probe.tags);
     try {
-        metadata.keyframes = parse_keyframe_sample(root);
+        probe.keyframes = parse_keyframe_sample(root);
     } catch (const std::exception&) {
         // Without a sample the video is simply decoded in full.
     }
-    return metadata;
+    return probe;
 }
 
 std::optional<QString> ffprobe_output(RunControl& control,
@@ -215,9 +215,9 @@ std::optional<QString> ffprobe_output(RunControl& control,
     }
 }
 
-VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
-                                 const QString& video, std::optional<double> keyframe_seconds,
-                                 bool with_tags) {
+VideoProbe get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
+                              const QString& video, std::optional<double> keyframe_seconds,
+                              bool with_tags) {
     QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"),
                           QStringLiteral("-select_streams"), QStringLiteral("v:0")};
     const QString streams = QStringLiteral(

@@ -12,7 +12,7 @@
 
 namespace vistrel {
 
-struct VideoMetadata {
+struct VideoProbe {
     std::optional<double> duration;  // seconds
     std::optional<double> fps;
     // FFprobe's words for the first video stream, empty when it gives none.
@@ -33,7 +33,7 @@ struct VideoMetadata {
     // FFprobe names, the format's over the stream's; empty unless asked.
     std::map<QString, QString> tags = {};
 
-    bool operator==(const VideoMetadata&) const = default;
+    bool operator==(const VideoProbe&) const = default;
 };
 
 // The tags asked for with `with_tags`: recording time, place and camera as Apple and Android
@@ -54,12 +54,12 @@ inline const QStringList ORIGIN_TAGS = {
 };
 
 // With `keyframe_seconds`, also the packets of that first part of the video stream. Never fails:
-// any problem (FFprobe missing or failing, unexpected output, Cancel) gives empty metadata; a
+// any problem (FFprobe missing or failing, unexpected output, Cancel) gives an empty probe; a
 // packet list it cannot read, an empty sample.
-VideoMetadata get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
-                                 const QString& video,
-                                 std::optional<double> keyframe_seconds = std::nullopt,
-                                 bool with_tags = false);
+VideoProbe get_video_metadata(RunControl& control, const std::optional<QString>& ffprobe_path,
+                              const QString& video,
+                              std::optional<double> keyframe_seconds = std::nullopt,
+                              bool with_tags = false);
 
 // FFprobe's standard output for `arguments`, decoded strictly in the system's encoding; nothing
 // when FFprobe is missing, cannot start, fails or is cancelled, or prints what cannot be decoded.
@@ -69,7 +69,7 @@ std::optional<QString> ffprobe_output(RunControl& control,
                                       const QStringList& arguments);
 
 // The part after the FFprobe run: its JSON text to the values. Throws on any bad shape of the
-// metadata; a packet list of a bad shape gives an empty sample.
-VideoMetadata parse_video_metadata(const QString& json_text);
+// probe; a packet list of a bad shape gives an empty sample.
+VideoProbe parse_video_metadata(const QString& json_text);
 
 }  // namespace vistrel

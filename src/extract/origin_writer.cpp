@@ -1,5 +1,5 @@
-// Writing a still's origin with Exiv2.
-#include "extract/image_metadata.h"
+// Writing an image's origin with Exiv2.
+#include "extract/origin_writer.h"
 
 #include <QFile>
 #include <cmath>
@@ -82,11 +82,11 @@ void write_exif(Exiv2::ExifData& exif, const SourceOrigin& source, double second
     }
 }
 
-void write_xmp(Exiv2::XmpData& xmp, const StillOrigin& still) {
-    const ImageRecord& record = still.record;
+void write_xmp(Exiv2::XmpData& xmp, const ImageOrigin& image) {
+    const ImageRecord& record = image.record;
     const std::string ns = "Xmp." + ORIGIN_XMP_PREFIX.toStdString() + ".";
     xmp["Xmp.xmp.CreatorTool"] = APP_TITLE.toStdString();
-    xmp[ns + "SourceFile"] = still.source_file.toStdString();
+    xmp[ns + "SourceFile"] = image.source_file.toStdString();
     xmp[ns + "FrameNumber"] = std::to_string(record.frame_number);
     xmp[ns + "TimeInVideo"] = number_text(record.seconds).toStdString();
     xmp[ns + "Timecode"] = seconds_to_filename_tc(record.seconds).toStdString();
@@ -120,8 +120,8 @@ void replace_whole(const QString& path, const Exiv2::byte* bytes, qint64 size) {
 
 }  // namespace
 
-void write_image_metadata(const QString& path, const SourceOrigin& source,
-                          const StillOrigin& still) {
+void write_image_origin(const QString& path, const SourceOrigin& source,
+                        const ImageOrigin& origin) {
     prepare_exiv2();
     QFile file(path);
     const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : -1;
@@ -134,8 +134,8 @@ void write_image_metadata(const QString& path, const SourceOrigin& source,
         // encoding, which cannot name every file on Windows.
         auto image = Exiv2::ImageFactory::open(mapped, static_cast<long>(size));
         image->readMetadata();
-        write_exif(image->exifData(), source, still.record.seconds);
-        write_xmp(image->xmpData(), still);
+        write_exif(image->exifData(), source, origin.record.seconds);
+        write_xmp(image->xmpData(), origin);
         image->writeMetadata();
         // The new image is in Exiv2's own buffer now: the file is let go before it is replaced,
         // as Windows replaces no file that is open.
