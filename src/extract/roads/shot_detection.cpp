@@ -546,6 +546,32 @@ std::size_t settled_frame(const std::vector<ShotScore>& scores, std::size_t from
     return settled;
 }
 
+// Whether the span's frames from `first` to `settled` move as the camera or a subject does
+// rather than blend two pictures.
+bool moves_within_a_shot(const std::vector<ShotScore>& scores, std::size_t first,
+                         std::size_t settled, std::size_t gap) {
+    // Camera motion: the frames of the span line up once moved, as no blend of two shots
+    // does.
+    double moving = 0;
+    double still = 0;
+    for (std::size_t k = first; k <= settled; ++k) {
+        moving += scores[k].change;
+        still += scores[k].still_change;
+    }
+    // And what moves within a shot (a hand-held camera, a subject) is no blend of two
+    // pictures, as a dissolve, a fade or a wipe is: judged from half a second before the
+    // drift showed (it compares a second apart), over every frame that changes.
+    const std::size_t began = first > gap / 2 ? first - gap / 2 : 0;
+    std::vector<double> likeness;
+    for (std::size_t k = began; k <= std::min(settled, first + gap / 2); ++k) {
+        if (scores[k].motion_likeness) {
+            likeness.push_back(*scores[k].motion_likeness);
+        }
+    }
+    return still < MOTION_SHARE * moving ||
+           (!likeness.empty() && median(likeness) > MOTION_LIKENESS);
+}
+
 // Gives the spans [first, settled] of the transitions found.
 std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<ShotScore>& scores,
                                                               double fps, const ShotRules& rules,
@@ -588,27 +614,9 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
         const bool cut_settles_it = std::any_of(cuts.begin(), cuts.end(), [&](const ShotStart& c) {
             return c.frame <= settled && settled <= c.frame + 2;
         });
-        // Camera motion: the frames of the span line up once moved, as no blend of two shots
-        // does.
-        double moving = 0;
-        double still = 0;
-        for (std::size_t k = first; k <= settled; ++k) {
-            moving += scores[k].change;
-            still += scores[k].still_change;
-        }
-        // And what moves within a shot (a hand-held camera, a subject) is no blend of two
-        // pictures, as a dissolve, a fade or a wipe is: judged from half a second before the
-        // drift showed (it compares a second apart), over every frame that changes.
         const std::size_t began = first > gap / 2 ? first - gap / 2 : 0;
-        std::vector<double> likeness;
-        for (std::size_t k = began; k <= std::min(settled, first + gap / 2); ++k) {
-            if (scores[k].motion_likeness) {
-                likeness.push_back(*scores[k].motion_likeness);
-            }
-        }
-        const bool moves = still < MOTION_SHARE * moving ||
-                           (!likeness.empty() && median(likeness) > MOTION_LIKENESS);
-        if (cut_settles_it || (moves && !slides(scores, began, std::max(last, settled)))) {
+        if (cut_settles_it || (moves_within_a_shot(scores, first, settled, gap) &&
+                               !slides(scores, began, std::max(last, settled)))) {
             continue;
         }
         if (!blank(scores[settled])) {  // a fade to black: the fade in that follows starts the shot
@@ -699,35 +707,48 @@ void FrameScorer::add(double seconds, const QByteArray& rgb) {
     score.flatness = flatness_of(picture.hsv);
     const std::size_t index = scores_.size();
     if (!pictures_.empty()) {
-        const Picture& before = pictures_.back();
-        score.change = content_difference(before.hsv, picture.hsv);
-        // A sixth of the picture a frame: faster than any pan a person follows.
-        const int dx = best_shift(before.columns, picture.columns, SHOT_ANALYSIS_WIDTH / 6);
-        const int dy = best_shift(before.rows, picture.rows, SHOT_ANALYSIS_HEIGHT / 6);
-        score.still_change =
-            dx == 0 && dy == 0 ? score.change
-                               : std::min(score.change, content_difference(before.hsv, picture.hsv,
-                                                                           dx / 2, dy / 2));
-        const auto [structure, luma] =
-            structure_difference(before.luma, before.edges, before.near_edges, picture.luma,
-                                 picture.edges, picture.near_edges, dx, dy);
-        score.structure = structure;
-        score.luma_change = luma;
-        moved_x_ = moved_on(moved_x_, dx, still_x_);
-        moved_y_ = moved_on(moved_y_, dy, still_y_);
-        // Along whichever way it moved more.
-        score.seam = std::abs(moved_x_) >= std::abs(moved_y_)
-                         ? seam_of(picture.luma, moved_x_, SHOT_ANALYSIS_WIDTH,
-                                   SHOT_ANALYSIS_HEIGHT, SHOT_ANALYSIS_WIDTH, 1)
-                         : seam_of(picture.luma, moved_y_, SHOT_ANALYSIS_HEIGHT,
-                                   SHOT_ANALYSIS_WIDTH, 1, SHOT_ANALYSIS_WIDTH);
-        const Picture& gap_before = pictures_.front();
-        score.structure_drift =
-            structure_difference(gap_before.luma, gap_before.edges, gap_before.near_edges,
-                                 picture.luma, picture.edges, picture.near_edges, 0, 0)
-                .first;
-        score.drift = histogram_distance(pictures_.front().histogram, picture.histogram);
+        compare_with_before(picture, score);
     }
+    look_back(index, picture);
+    scores_.push_back(score);
+    pictures_.push_back(std::move(picture));
+    if (pictures_.size() > std::max({gap_, look_ahead_ + 1, 2 * mix_reach_})) {
+        pictures_.pop_front();
+    }
+}
+
+void FrameScorer::compare_with_before(const Picture& picture, ShotScore& score) {
+    const Picture& before = pictures_.back();
+    score.change = content_difference(before.hsv, picture.hsv);
+    // A sixth of the picture a frame: faster than any pan a person follows.
+    const int dx = best_shift(before.columns, picture.columns, SHOT_ANALYSIS_WIDTH / 6);
+    const int dy = best_shift(before.rows, picture.rows, SHOT_ANALYSIS_HEIGHT / 6);
+    score.still_change =
+        dx == 0 && dy == 0
+            ? score.change
+            : std::min(score.change, content_difference(before.hsv, picture.hsv, dx / 2, dy / 2));
+    const auto [structure, luma] =
+        structure_difference(before.luma, before.edges, before.near_edges, picture.luma,
+                             picture.edges, picture.near_edges, dx, dy);
+    score.structure = structure;
+    score.luma_change = luma;
+    moved_x_ = moved_on(moved_x_, dx, still_x_);
+    moved_y_ = moved_on(moved_y_, dy, still_y_);
+    // Along whichever way it moved more.
+    score.seam = std::abs(moved_x_) >= std::abs(moved_y_)
+                     ? seam_of(picture.luma, moved_x_, SHOT_ANALYSIS_WIDTH, SHOT_ANALYSIS_HEIGHT,
+                               SHOT_ANALYSIS_WIDTH, 1)
+                     : seam_of(picture.luma, moved_y_, SHOT_ANALYSIS_HEIGHT, SHOT_ANALYSIS_WIDTH, 1,
+                               SHOT_ANALYSIS_WIDTH);
+    const Picture& gap_before = pictures_.front();
+    score.structure_drift =
+        structure_difference(gap_before.luma, gap_before.edges, gap_before.near_edges, picture.luma,
+                             picture.edges, picture.near_edges, 0, 0)
+            .first;
+    score.drift = histogram_distance(gap_before.histogram, picture.histogram);
+}
+
+void FrameScorer::look_back(std::size_t index, const Picture& picture) {
     // The frames still looking ahead for a flash's end: how near this one comes to the frame
     // before each of them.
     for (std::size_t back = 1; back <= look_ahead_ && back < index; ++back) {
@@ -744,11 +765,6 @@ void FrameScorer::add(double seconds, const QByteArray& rgb) {
         const std::size_t middle = pictures_.size() - mix_reach_;
         scores_[index - mix_reach_].motion_likeness = motion_likeness_of(
             pictures_[middle - mix_reach_].coarse, pictures_[middle].coarse, picture.coarse);
-    }
-    scores_.push_back(score);
-    pictures_.push_back(std::move(picture));
-    if (pictures_.size() > std::max({gap_, look_ahead_ + 1, 2 * mix_reach_})) {
-        pictures_.pop_front();
     }
 }
 

@@ -126,6 +126,12 @@ class FrameScorer {
         std::vector<std::uint8_t> edges;       // 1 where an edge runs
         std::vector<std::uint8_t> near_edges;  // 1 within a pixel of one
     };
+    // The scores of `picture` against the frame before it and the frame a second before.
+    void compare_with_before(const Picture& picture, ShotScore& score);
+    // What frame `index`, `picture`, tells of the frames before it: where a flash ends, and the
+    // motion likeness of the frame mix_reach_ back.
+    void look_back(std::size_t index, const Picture& picture);
+
     std::size_t gap_;               // frames a second apart, for the drift
     std::size_t look_ahead_;        // frames a flash may last
     std::size_t mix_reach_;         // frames each side a frame's motion likeness looks
