@@ -12,7 +12,6 @@
 #include "extract/roads/picking_commands.h"
 #include "extract/roads/picking_reader.h"
 #include "extract/roads/road_kit.h"
-#include "extract/roads/seeking_road.h"
 
 namespace vistrel {
 

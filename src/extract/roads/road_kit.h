@@ -13,6 +13,10 @@
 
 namespace vistrel {
 
+// Images, or windows of frames, read by one FFmpeg run, each from a seek of its own: one
+// input and one output each, so memory and open files stay small however long the video.
+inline constexpr std::size_t SEEK_IMAGES_PER_RUN = 16;
+
 // An image read by a seek of its own: the frame `image` names, written as temporary number
 // `number`.
 struct SeekImage {

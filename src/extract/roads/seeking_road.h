@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -13,9 +12,6 @@
 
 namespace vistrel {
 
-// Images read by one FFmpeg run of the seeking road: one input and one output each, so memory
-// and open files stay small however long the video.
-inline constexpr std::size_t SEEK_IMAGES_PER_RUN = 16;
 // Videos shorter than this are decoded in full without a keyframe sample: their whole decode
 // costs about what the sample and the seeks' start-up would.
 inline constexpr double SEEK_MIN_DURATION = 30.0;
@@ -32,8 +28,8 @@ SeekDecision decide_seeking(const KeyframeSample& sample, double interval,
                             std::optional<double> fps, std::optional<double> duration);
 
 // The seeking road of the attempt's plan (interval mode, rate and duration known): runs of up
-// to SEEK_IMAGES_PER_RUN images, each from its own seek, then the images near the end of the
-// video by one run that decodes from the first of them, exactly as the full decode ends.
+// to SEEK_IMAGES_PER_RUN images (road_kit), each from its own seek, then the images near the end of
+// the video by one run that decodes from the first of them, exactly as the full decode ends.
 // Progress per image written. With the plan's frames on the grid (packets_on_frame_grid), an
 // image whose time is a frame's time seeks to that very frame, so a keyframe there is decoded
 // alone.
