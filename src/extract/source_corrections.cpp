@@ -33,9 +33,9 @@ std::optional<QString> interlacing(const QString& field_order) {
 
 // Light made linear (100 nits as 1.0, SDR's reference white), BT.709's primaries, Möbius's curve,
 // then BT.709's transfer. Möbius keeps what lies within SDR's range almost as it is and rolls off
-// only the highlights above it: the stills keep the brightness and colours a player shows.
+// only the highlights above it: the images keep the brightness and colours a player shows.
 // Hable's filmic curve darkened mid-tones by a third on the same frames. desat=0: no fading
-// towards grey, which made the stills look washed out again.
+// towards grey, which made the images look washed out again.
 const QString TONE_MAP = QStringLiteral(
     ",zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
     "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=tv");

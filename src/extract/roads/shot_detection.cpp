@@ -28,7 +28,7 @@ constexpr int COLOUR_WIDTH = SHOT_ANALYSIS_WIDTH / 2;
 constexpr int COLOUR_HEIGHT = SHOT_ANALYSIS_HEIGHT / 2;
 constexpr int COLOUR_PIXELS = COLOUR_WIDTH * COLOUR_HEIGHT;
 constexpr std::size_t NEIGHBOURS = 3;  // frames each side whose change a cut's is weighed against
-// A frame whose brightness spreads less than this is blank (black, white): no shot's still.
+// A frame whose brightness spreads less than this is blank (black, white): no shot's image.
 constexpr double BLANK_FLATNESS = 0.03;
 // A frame this dark (its mean brightness, 0 to 1) with little spread is nearly black.
 constexpr double NEARLY_BLACK = 0.06;
@@ -418,7 +418,7 @@ std::optional<double> seam_of(const std::vector<float>& luma, int moved, int pos
     return seam / std::max(average, SEAM_FLOOR);
 }
 
-// Black, white or nearly black (the end of a fade out): no shot's still.
+// Black, white or nearly black (the end of a fade out): no shot's image.
 bool blank(const ShotScore& score) {
     return score.flatness < BLANK_FLATNESS ||
            (score.brightness < NEARLY_BLACK && score.flatness < 2 * NEARLY_BLACK);
@@ -678,7 +678,7 @@ std::vector<ShotStart> find_shots(const std::vector<ShotScore>& scores, double f
                      [](const ShotStart& a, const ShotStart& b) { return a.frame < b.frame; });
     std::vector<ShotStart> shots{{0, scores.front().seconds, {ShotTransition::start, 0}}};
     for (const ShotStart& shot : proposed) {
-        // One still per shot: a start too soon after the one before belongs to it.
+        // One image per shot: a start too soon after the one before belongs to it.
         if (shot.seconds - shots.back().seconds >= rules.min_shot_seconds) {
             shots.push_back(shot);
         }
