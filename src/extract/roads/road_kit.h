@@ -42,7 +42,6 @@ class PerRun {
 
     // The next run's share, or nothing once every item is handed out.
     std::optional<Share> next();
-    bool all_handed_out() const { return next_ >= total_; }
 
   private:
     std::size_t total_;
