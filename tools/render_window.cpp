@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/dialogs.h"
+#include "app/image_strip.h"
 #include "app/main_window.h"
 #include "app/theme.h"
 #include "app/vistrel_app.h"
@@ -34,6 +36,7 @@ class UnattendedDialogs final : public vistrel::Dialogs {
     QStringList choose_files(QWidget*, const QString&, const QStringList&) override { return {}; }
     std::optional<QString> choose_folder(QWidget*, const QString&) override { return {}; }
     void open_url(const QString&) override {}
+    void open_path(const QString&) override {}
 };
 
 }  // namespace
@@ -65,7 +68,15 @@ int main(int argc, char* argv[]) {
         app.add_paths(videos);
         app.window().start_button->click();
         auto* poll = new QTimer(&application);
+        // Grabbed once the batch has ended and the first thumbnails in view have been read.
         QObject::connect(poll, &QTimer::timeout, [&] {
+            const vistrel::ThumbnailModel& thumbnails = app.window().image_strip->thumbnails();
+            const int first = std::min(thumbnails.rowCount(), 8);
+            for (int row = 0; row < first; ++row) {
+                if (!thumbnails.has_thumbnail(row)) {
+                    return;
+                }
+            }
             if (!app.is_processing()) {
                 grab();
             }

@@ -2,6 +2,7 @@
 // the stop when the window closes during a batch. The session does the rest.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@ void VistrelApp::apply(const BatchEvent& event) {
     std::visit(
         Overloaded{[this](const ProgressEvent& progress) {
                        set_progress(progress.percent);
+                       video_progress(progress.percent);
                        if (!progress.status.isEmpty()) {
                            set_status(progress.status);
                        }
@@ -48,8 +50,12 @@ void VistrelApp::apply(const BatchEvent& event) {
                    },
                    [this](const LogEvent& log) { append_log(log.text); },
                    [this](const VideoStartedEvent& started) {
+                       current_slice_ = {started.index, started.total};
                        set_current_file(video_started_text(started));
                    },
+                   [this](const ImagesSavedEvent& saved) { images_saved(saved.paths); },
+                   [this](const VideoBeganEvent& began) { video_began(began.video_id); },
+                   [this](const VideoEndedEvent& ended) { video_ended(ended.report); },
                    [this](const BatchFinishedEvent& finished) { apply_end(finished.report); }},
         event);
 }
@@ -60,11 +66,17 @@ void VistrelApp::apply_end(const BatchReport& report) {
         append_log(*report.error);
         dialogs_.error(window_.get(), QStringLiteral("Error"), *report.error);
     } else {
+        // A batch that went through its list ends with the bar full, whatever failed; after
+        // Cancel the bar stays where the batch stopped.
+        if (!report.cancelled) {
+            set_progress(100.0);
+        }
         // Each failure's cause in view; the whole text goes to the log and the summary box.
         set_status(report.brief_summary);
         set_current_file(report.cancelled ? QStringLiteral("Batch cancelled")
                                           : QStringLiteral("Batch completed"));
         append_log(report.summary);
+        bring_progress_into_view();  // the summary and the log's last lines in view
         dialogs_.information(
             window_.get(),
             report.cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Finished"),
@@ -111,16 +123,30 @@ void VistrelApp::start_processing() {
         lock.control->setEnabled(false);
     }
     set_progress(0);
+    reset_rows();
+    mark_waiting(0);
     set_status(QStringLiteral("Starting..."));
     set_current_file(QStringLiteral("Preparing batch..."));
-    // On a small screen the progress and the log lie below the fold: a batch shows them. Down
-    // only: in a window narrower than the form the group is wider than the view, and Qt would
-    // scroll to its right end.
+    bring_progress_into_view();
+    pump_timer_.start();
+}
+
+void VistrelApp::bring_progress_into_view() {
+    MainWindow& w = *window_;
+    // The status may have just grown: its layouts are redone now, before the group is scrolled
+    // to. Each asks its parent's in turn (the status area, the group, the form, the scroll
+    // area), one pass of posted requests per level.
+    constexpr int LAYOUT_LEVELS = 4;
+    for (int level = 0; level < LAYOUT_LEVELS; ++level) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    // On a small screen the progress and the log lie below the fold. Down only: in a window
+    // narrower than the form the group is wider than the view, and Qt would scroll to its
+    // right end.
     QScrollBar* across = w.scroll_area->horizontalScrollBar();
     const int left = across->value();
     w.scroll_area->ensureWidgetVisible(w.progress_group, 0, 0);
     across->setValue(left);
-    pump_timer_.start();
 }
 
 void VistrelApp::cancel_processing() {

@@ -55,4 +55,8 @@ void QtDialogs::open_url(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
 }
 
+void QtDialogs::open_path(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 }  // namespace vistrel

@@ -29,6 +29,9 @@ class Dialogs {
 
     // Opens an address in the desktop's browser; failures are not reported.
     virtual void open_url(const QString& url) = 0;
+    // Opens a file or folder in the desktop's own application for it (an image viewer, a file
+    // manager); failures are not reported.
+    virtual void open_path(const QString& path) = 0;
 };
 
 // A modal box that shows `text` as plain text: names, paths and FFmpeg's words are the user's
@@ -47,6 +50,7 @@ class QtDialogs final : public Dialogs {
                              const QStringList& filters) override;
     std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
     void open_url(const QString& url) override;
+    void open_path(const QString& path) override;
 };
 
 }  // namespace vistrel

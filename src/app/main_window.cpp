@@ -15,9 +15,12 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/image_strip.h"
+#include "app/video_rows.h"
 #include "core/app_info.h"
 #include "core/choices.h"
 #include "core/options.h"
@@ -316,14 +319,38 @@ void MainWindow::build_video_group(bool drop_available) {
     layout->addWidget(drop_label);
     layout->addSpacing(8);
 
-    listbox = new QListWidget(video_group);
+    // The list and the selected video's images side by side; the user moves the split.
+    list_and_images = new QSplitter(Qt::Horizontal, video_group);
+    list_and_images->setObjectName(QStringLiteral("list_and_images"));
+    list_and_images->setChildrenCollapsible(false);
+    listbox = new QListWidget(list_and_images);
     listbox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     listbox->setAccessibleName(QStringLiteral("Video files"));
     listbox->setMinimumHeight(110);
     listbox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listbox->setUniformItemSizes(true);  // keeps long lists cheap to lay out
-    layout->addWidget(listbox, 1);
+    listbox->setItemDelegate(new VideoRowDelegate(listbox));
+    listbox->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto* images = new QWidget(list_and_images);
+    images->setObjectName(QStringLiteral("images_pane"));
+    auto* images_layout = new QVBoxLayout(images);
+    images_layout->setContentsMargins(8, 0, 0, 0);
+    images_layout->setSpacing(4);
+    images_label = new QLabel(QStringLiteral("Images"), images);
+    images_label->setTextFormat(Qt::PlainText);
+    images_layout->addWidget(images_label);
+    image_strip = new ImageStrip(images);
+    image_strip->setMinimumSize(200, 110);
+    images_layout->addWidget(image_strip, 1);
+    images_label->setBuddy(image_strip);
+
+    list_and_images->addWidget(listbox);
+    list_and_images->addWidget(images);
+    list_and_images->setStretchFactor(0, 3);
+    list_and_images->setStretchFactor(1, 2);
+    layout->addWidget(list_and_images, 1);
 }
 
 StatusArea::StatusArea(QLabel* label, QWidget* parent) : QScrollArea(parent), label_(label) {
@@ -413,11 +440,10 @@ void MainWindow::apply_character_widths() {
         control->setFixedWidth(
             control->fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters + extra);
     }
-    // The log keeps five lines whatever the window's height.
     log_text->ensurePolished();
     const int line = log_text->fontMetrics().lineSpacing();
     const int margins = static_cast<int>(log_text->document()->documentMargin()) * 2;
-    log_text->setFixedHeight(line * 5 + margins + 2 * log_text->frameWidth());
+    log_text->setFixedHeight(line * LOG_LINES + margins + 2 * log_text->frameWidth());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -18,8 +18,11 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 
 namespace vistrel {
+
+class ImageStrip;
 
 // The window's size and minimum for a screen's available area: 1720 x 1080 and 1560 x 1020
 // where the area holds them with the window frame, else both fitted into it (the groups then
@@ -103,13 +106,17 @@ class MainWindow : public QWidget {
     QPushButton* remove_selected_button = nullptr;
     QPushButton* clear_list_button = nullptr;
     QLabel* drop_label = nullptr;
-    QListWidget* listbox = nullptr;
+    QListWidget* listbox = nullptr;  // each row: a video's path, and its state in the batch
+    QSplitter* list_and_images = nullptr;
+    QLabel* images_label = nullptr;  // whose images the strip shows
+    ImageStrip* image_strip = nullptr;
 
     QLabel* current_file_label = nullptr;
     QProgressBar* progress_bar = nullptr;
     QLabel* status_label = nullptr;
     StatusArea* status_area = nullptr;  // holds status_label
     QPlainTextEdit* log_text = nullptr;
+    static constexpr int LOG_LINES = 8;  // in view whatever the window's height
 
     QPushButton* start_button = nullptr;
     QPushButton* cancel_button = nullptr;

@@ -17,6 +17,9 @@ inline const QString DARK_MUTED = QStringLiteral("#b8bec9");
 inline const QString DARK_ACCENT = QStringLiteral("#c2a15a");
 inline const QString INPUT_BG = QStringLiteral("#313640");
 inline const QString INPUT_DISABLED = QStringLiteral("#3a3f49");
+// A video's state in the list: what went well, what failed.
+inline const QString STATE_GOOD = QStringLiteral("#8fc98a");
+inline const QString STATE_BAD = QStringLiteral("#ec8a80");
 
 // The interface font: "Segoe UI" where it exists (Windows), a close sans-serif elsewhere.
 QFont ui_font(int point_size);

@@ -14,6 +14,15 @@
 
 namespace vistrel {
 
+void VistrelApp::list_changed(qsizetype first_new) {
+    if (is_processing_) {
+        mark_waiting(first_new);  // the batch reaches the videos added while it runs
+        show_selected_images();
+    } else {
+        reset_rows();  // the last batch's states no longer describe this list
+    }
+}
+
 void VistrelApp::add_files() {
     const QStringList chosen = dialogs_.choose_files(
         window_.get(), QStringLiteral("Select one or more video files"),
@@ -33,6 +42,7 @@ void VistrelApp::add_folder() {
 void VistrelApp::add_paths(const QStringList& paths) {
     const QStringList added = video_files_.add(collect_video_paths(paths));
     window_->listbox->addItems(added);
+    list_changed(video_files_.size() - added.size());
     if (added.isEmpty()) {
         set_status(QStringLiteral("No new compatible video files were added."));
     } else {
@@ -88,12 +98,14 @@ void VistrelApp::remove_selected() {
     for (const int row : rows) {
         delete list->takeItem(row);
     }
+    list_changed(video_files_.size());
     set_status(QStringLiteral("Remaining files: %1").arg(video_files_.size()));
 }
 
 void VistrelApp::clear_list() {
     window_->listbox->clear();
     video_files_.clear();
+    list_changed(0);
     set_status(QStringLiteral("File list cleared."));
 }
 

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "app/dialogs.h"
+#include "app/image_strip.h"
 #include "app/main_window.h"
 #include "app/option_binding.h"
 #include "core/app_info.h"
@@ -74,6 +76,7 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
     toggle_global_output();
     update_mode_ui();
     update_quality_ui();
+    show_selected_images();
 
     // Single-shot and re-armed after each run, so a modal box inside a run holds the pump; it
     // runs only while a batch does, so an idle window never wakes for it.
@@ -100,6 +103,13 @@ void VistrelApp::connect_handlers() {
     connect(w.add_folder_button, &QPushButton::clicked, this, &VistrelApp::add_folder);
     connect(w.remove_selected_button, &QPushButton::clicked, this, &VistrelApp::remove_selected);
     connect(w.clear_list_button, &QPushButton::clicked, this, &VistrelApp::clear_list);
+    // Double-click or Enter on a row opens its images' folder; its menu offers the rest.
+    connect(w.listbox, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { open_images_folder(window_->listbox->row(item)); });
+    connect(w.listbox, &QListWidget::customContextMenuRequested, this, &VistrelApp::show_row_menu);
+    connect(w.listbox, &QListWidget::itemSelectionChanged, this, &VistrelApp::show_selected_images);
+    connect(w.image_strip, &ImageStrip::image_chosen, this,
+            [this](const QString& path) { dialogs_.open_path(path); });
     if (environment_.drop_available) {
         w.drop_label->setAcceptDrops(true);
         w.drop_label->installEventFilter(this);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 
 class QMimeData;
 #include <QString>
@@ -11,8 +12,10 @@ class QMimeData;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "app/video_rows.h"
 #include "batch/batch_session.h"
 #include "core/options.h"
 #include "core/run_control.h"
@@ -84,6 +87,13 @@ class VistrelApp : public QObject {
     void remove_selected();
     void clear_list();
 
+    // The list's rows: each video's state in the batch (afresh with each batch and each change
+    // to the list), the selected video's images in the strip, its outputs a click away.
+    const VideoRowState* row_state(int row) const;
+    void open_images_folder(int row);
+    void show_row_menu(QPoint at);
+    void show_selected_images();
+
     // The batch: Start's checks, the worker thread, Cancel, and the window's side of the end.
     void start_processing();
     void cancel_processing();
@@ -110,6 +120,18 @@ class VistrelApp : public QObject {
     void apply(const BatchEvent& event);
     void apply_end(const BatchReport& report);
 
+    // After a change to the list, from `first_new` on the rows that were added.
+    void list_changed(qsizetype first_new);
+    void bring_progress_into_view();
+    void reset_rows();
+    void mark_waiting(qsizetype from_position);
+    void refresh_row(quint64 id);
+    void video_began(quint64 id);
+    void video_progress(double percent);
+    void images_saved(const QStringList& paths);
+    void video_ended(const VideoReport& report);
+    std::optional<quint64> shown_video() const;
+
     AppEnvironment environment_;
     Dialogs& dialogs_;
     OptionStore options_;
@@ -129,6 +151,10 @@ class VistrelApp : public QObject {
     bool window_closed_ = false;
     std::size_t log_entry_count_ = 0;
     const QObject* drop_area_ = nullptr;
+    std::unordered_map<quint64, VideoRowState> row_states_;  // by the list entry's id
+    std::optional<quint64> current_video_;                   // the one the batch is working on
+    ProgressSlice current_slice_;
+    std::optional<quint64> last_saved_video_;  // shown when no row is selected
 };
 
 }  // namespace vistrel

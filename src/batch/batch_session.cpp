@@ -52,8 +52,14 @@ StartDecision BatchSession::start(const BatchSetup& setup) {
         std::lock_guard lock(mutex_);
         running_ = true;
     }
+    // Each video's beginning and end reach the front ends as events.
+    BatchScope scope = setup.scope;
+    scope.video_began = [this](quint64 id) { channel_.post_batch(VideoBeganEvent{id}); };
+    scope.video_ended = [this](const VideoReport& report) {
+        channel_.post_batch(VideoEndedEvent{report});
+    };
     worker_ = WorkerThread(
-        [this, scope = setup.scope, numbers = decision.numbers, &videos = setup.videos,
+        [this, scope = std::move(scope), numbers = decision.numbers, &videos = setup.videos,
          &options = setup.options,
          context = EngineContext{channel_, run_control_, setup.ffmpeg_path, setup.ffprobe_path,
                                  decision.runtime, setup.app_dir}] {

@@ -27,8 +27,19 @@ struct BatchFinishedEvent {
     BatchReport report;
 };
 
+// A video the batch takes begins: its list entry's id. What follows, up to its end, is its own.
+struct VideoBeganEvent {
+    quint64 video_id = 0;
+};
+
+// A video the batch takes has ended (or, after Cancel, was never begun): its report.
+struct VideoEndedEvent {
+    VideoReport report;
+};
+
 using BatchEvent =
-    std::variant<ProgressEvent, StatusEvent, LogEvent, VideoStartedEvent, BatchFinishedEvent>;
+    std::variant<ProgressEvent, StatusEvent, LogEvent, VideoStartedEvent, ImagesSavedEvent,
+                 VideoBeganEvent, VideoEndedEvent, BatchFinishedEvent>;
 
 // The engine's events and the batch's own, in one order.
 class BatchChannel final : public EngineEvents {

@@ -36,13 +36,22 @@ void fail(EngineEvents& events, VideoReport& report, const QString& failure) {
     post_log(events, failure_line(report));
 }
 
+template <class Hook, class Value>
+void tell(const Hook& hook, const Value& value) {
+    if (hook) {
+        hook(value);
+    }
+}
+
 // A video the batch takes, run and reported; its images count as saved even when it failed
 // after saving them.
 VideoReport run_taken_video(const EngineContext& context, const OptionStore& options,
-                            const QString& path, const StartNumbers& numbers, ProgressSlice slice,
-                            bool manifest, BatchOutputNames& names) {
+                            const VideoList::Entry& video, const StartNumbers& numbers,
+                            ProgressSlice slice, bool manifest, BatchOutputNames& names) {
     VideoReport report;
-    report.path = path;
+    report.path = video.path;
+    report.video_id = video.id;
+    const QString& path = video.path;
     try {
         report.result = run_one_video(context, options, path, numbers, slice, manifest, names);
         report.outcome = outcome_of(report.result.end);
@@ -51,6 +60,10 @@ VideoReport run_taken_video(const EngineContext& context, const OptionStore& opt
         }
     } catch (const std::exception& error) {
         fail(context.events, report, QString::fromUtf8(error.what()));
+    }
+    // A failed video is behind the batch as much as a done one: the bar passes it.
+    if (report.outcome == VideoReport::Outcome::failed) {
+        post_progress(context.events, slice.percent(1.0));
     }
     return report;
 }
@@ -116,13 +129,17 @@ BatchReport process_batch(const EngineContext& context, const OptionStore& optio
             if (context.run_control.cancel_requested()) {
                 VideoReport not_started;
                 not_started.path = entry->path;
+                not_started.video_id = entry->id;
                 batch.videos.push_back(std::move(not_started));
+                tell(scope.video_ended, batch.videos.back());
                 continue;
             }
             ++taken;
-            batch.videos.push_back(run_taken_video(context, options, entry->path, numbers,
+            tell(scope.video_began, entry->id);
+            batch.videos.push_back(run_taken_video(context, options, *entry, numbers,
                                                    {taken, total}, scope.manifest, names));
             batch.saved += batch.videos.back().result.images;
+            tell(scope.video_ended, batch.videos.back());
         }
         batch.cancelled = context.run_control.cancel_requested();
         batch.summary = summary_of(batch, format, total, false);

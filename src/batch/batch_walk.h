@@ -17,6 +17,7 @@ namespace vistrel {
 struct VideoReport {
     enum class Outcome { done, reused, failed, cancelled, not_started };
     QString path;
+    quint64 video_id = 0;  // the list entry's id
     Outcome outcome = Outcome::not_started;
     VideoResult result;  // images, folder, records and outputs as far as they came
     QString failure;     // the failure's text, as the summary gives it after the file name
@@ -39,6 +40,9 @@ struct BatchScope {
     std::function<bool(qsizetype position)> takes;
     // Each video's manifest beside its images; one that cannot be written fails its video.
     bool manifest = false;
+    // Told as each video the batch takes begins (its list entry's id) and ends, in that order.
+    std::function<void(quint64 video_id)> video_began = {};
+    std::function<void(const VideoReport&)> video_ended = {};
 };
 
 // The videos a batch over `videos` takes.

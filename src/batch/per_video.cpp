@@ -27,6 +27,12 @@ void keep_images_and_review(const EngineContext& context, const VideoPlan& plan,
                             std::vector<ImageRecord> images, VideoResult& result) {
     result.images = static_cast<int>(images.size());
     result.records = std::move(images);
+    QStringList paths;
+    paths.reserve(static_cast<qsizetype>(result.records.size()));
+    for (const ImageRecord& record : result.records) {
+        paths << record.path;
+    }
+    context.events.post(ImagesSavedEvent{paths});
     const ReviewInputs inputs{plan.video_path,   plan.output.base_name,  result.records,
                               plan.file_name(),  plan.output.parent_dir, plan.contact_sheet,
                               plan.review_video, plan.output.output_dir, manifest};

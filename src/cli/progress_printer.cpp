@@ -71,7 +71,8 @@ void ProgressPrinter::render_quiet(const BatchEvent& event) {
     // The summary alone, which lists every failure.
     std::visit(
         Overloaded{[](const ProgressEvent&) {}, [](const StatusEvent&) {}, [](const LogEvent&) {},
-                   [](const VideoStartedEvent&) {},
+                   [](const VideoStartedEvent&) {}, [](const ImagesSavedEvent&) {},
+                   [](const VideoBeganEvent&) {}, [](const VideoEndedEvent&) {},
                    [this](const BatchFinishedEvent& end) {
                        const BatchReport& report = end.report;
                        write_((report.error ? *report.error : report.summary) + QLatin1Char('\n'));
@@ -98,6 +99,9 @@ void ProgressPrinter::render_plain(const BatchEvent& event) {
                           [this](const VideoStartedEvent& started) {
                               print_after_progress(video_started_text(started));
                           },
+                          // Each video's images and end are in the lines above and the summary.
+                          [](const ImagesSavedEvent&) {}, [](const VideoBeganEvent&) {},
+                          [](const VideoEndedEvent&) {},
                           [this](const BatchFinishedEvent& end) {
                               print_after_progress(batch_end_text(end.report));
                           }},
@@ -123,6 +127,8 @@ void ProgressPrinter::render_terminal(const BatchEvent& event) {
                           [this](const VideoStartedEvent& started) {
                               current_file_ = video_started_text(started);
                           },
+                          [](const ImagesSavedEvent&) {}, [](const VideoBeganEvent&) {},
+                          [](const VideoEndedEvent&) {},
                           [this](const BatchFinishedEvent& end) {
                               print_line(batch_end_text(end.report));
                               current_file_.clear();

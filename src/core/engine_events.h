@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -43,7 +44,16 @@ struct VideoStartedEvent {
     bool operator==(const VideoStartedEvent&) const = default;
 };
 
-using EngineEvent = std::variant<ProgressEvent, StatusEvent, LogEvent, VideoStartedEvent>;
+// The current video's images under their final names, in order, as soon as they have them
+// (before its contact sheet and review video are made).
+struct ImagesSavedEvent {
+    QStringList paths;
+
+    bool operator==(const ImagesSavedEvent&) const = default;
+};
+
+using EngineEvent =
+    std::variant<ProgressEvent, StatusEvent, LogEvent, VideoStartedEvent, ImagesSavedEvent>;
 
 // One callable of overloads, for std::visit over an event variant: a renderer names every event
 // it shows, so an event added to the variant does not compile until each renderer takes it.

@@ -64,6 +64,23 @@ std::optional<VideoList::Entry> VideoList::next_after(std::optional<quint64> pre
     return Entry{*it, paths_.at(position)};
 }
 
+std::optional<quint64> VideoList::id_at(qsizetype position) const {
+    std::lock_guard lock(mutex_);
+    if (position < 0 || position >= ids_.size()) {
+        return std::nullopt;
+    }
+    return ids_.at(position);
+}
+
+std::optional<qsizetype> VideoList::position_of(quint64 id) const {
+    std::lock_guard lock(mutex_);
+    const auto it = std::lower_bound(ids_.cbegin(), ids_.cend(), id);
+    if (it == ids_.cend() || *it != id) {
+        return std::nullopt;
+    }
+    return it - ids_.cbegin();
+}
+
 QStringList VideoList::all() const {
     std::lock_guard lock(mutex_);
     return paths_;

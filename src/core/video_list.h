@@ -30,6 +30,9 @@ class VideoList {
         QString path;
     };
     std::optional<Entry> next_after(std::optional<quint64> previous_id) const;
+    std::optional<quint64> id_at(qsizetype position) const;
+    // Where the entry with this id is now, unless it was removed.
+    std::optional<qsizetype> position_of(quint64 id) const;
 
   private:
     mutable std::mutex mutex_;

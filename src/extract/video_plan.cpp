@@ -6,6 +6,10 @@
 
 namespace vistrel {
 
+double ProgressSlice::fraction_of(double percent) const {
+    return std::clamp(percent / 100.0 * total - (index - 1), 0.0, 1.0);
+}
+
 double ProgressSlice::percent(double fraction) const {
     return (index - 1 + std::clamp(fraction, 0.0, 1.0)) / total * 100.0;
 }

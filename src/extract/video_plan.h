@@ -37,6 +37,8 @@ struct ProgressSlice {
 
     // The bar's percentage once `fraction` (0 to 1) of this video is done.
     double percent(double fraction) const;
+    // The share of this video done (0 to 1) when the bar stands at `percent`.
+    double fraction_of(double percent) const;
 
     bool operator==(const ProgressSlice&) const = default;
 };

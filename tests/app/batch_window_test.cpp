@@ -6,13 +6,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
+#include "app/image_strip.h"
 #include "app/main_window.h"
+#include "app/video_rows.h"
 #include "app/vistrel_app.h"
 #include "support/qt_printers.h"
 #include "support/recording_dialogs.h"
@@ -50,6 +56,11 @@ class BatchWindow : public ::testing::Test {
     QStringList images_of(const QString& base) {
         return QDir(videos.filePath(base + " - extracted images"))
             .entryList(QDir::Files, QDir::Name);
+    }
+
+    // The state a row of the list shows beside its path.
+    QString row_text(int row) const {
+        return app->window().listbox->item(row)->data(ROW_STATE_TEXT_ROLE).toString();
     }
 
     // Runs the event loop until the batch's summary box has been shown and answered.
@@ -129,6 +140,98 @@ TEST_F(BatchWindow, ThreeVideosOneOfThemNotAVideo) {
     EXPECT_TRUE(log.filter("GPU failed").isEmpty()) << log.join('\n').toStdString();
 }
 
+// The user's first batch with a broken video last: each row tells how its video ended, the bar
+// ends full, and the images, the folder and the contact sheet are a click away.
+TEST_F(BatchWindow, TheRowsTellEachVideosEndAndOpenItsResults) {
+    open();
+    app->options().set_flag(Opt::generate_contact_sheet_var, true);
+    QFile broken(videos.filePath("broken.mp4"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("this is not a video\n");
+    broken.close();
+    app->add_paths({video("first.mp4"), video("second.mp4", 3), broken.fileName()});
+    MainWindow& w = app->window();
+    w.start_button->click();
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(row_text(row), "Waiting");
+    }
+    wait_for_summary();
+
+    EXPECT_EQ(row_text(0), "Done: 2 images saved");
+    EXPECT_EQ(row_text(1), "Done: 3 images saved");
+    EXPECT_EQ(row_text(2),
+              "Failed: FFmpeg could not read broken.mp4 as a video: Invalid data found when "
+              "processing input.");
+    QListWidgetItem* failed = w.listbox->item(2);
+    EXPECT_EQ(failed->text(), broken.fileName());  // the path stays as it was
+    EXPECT_TRUE(failed->toolTip().contains("moov atom not found"))
+        << failed->toolTip().toStdString();
+    EXPECT_EQ(failed->data(Qt::AccessibleTextRole).toString(),
+              broken.fileName() + ": " + row_text(2));
+    EXPECT_EQ(w.progress_bar->value(), w.progress_bar->maximum());
+
+    // The strip shows the selected video's contact sheet, then its images in order.
+    w.listbox->setCurrentRow(1);
+    const QString second_folder = videos.filePath("second - extracted images");
+    QStringList second_images;
+    for (const QString& name : images_of("second")) {
+        second_images << second_folder + "/" + name;
+    }
+    const QStringList shown = w.image_strip->thumbnails().images();
+    ASSERT_EQ(shown.size(), 4) << shown.join(' ').toStdString();
+    ASSERT_TRUE(app->row_state(1)->contact_sheet.has_value());
+    EXPECT_EQ(shown[0], *app->row_state(1)->contact_sheet);
+    EXPECT_EQ(shown.mid(1), second_images);
+    EXPECT_EQ(w.images_label->text(), "Images of second.mp4 (3)");
+    // A thumbnail is read once it is in view, and a click opens its image.
+    const QModelIndex first_image = w.image_strip->model()->index(1, 0);
+    w.image_strip->scrollTo(first_image);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.image_strip->grab();  // the offscreen screen draws only when asked
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w.image_strip->thumbnails().has_thumbnail(1); }, 60000));
+    EXPECT_FALSE(
+        w.image_strip->model()->data(first_image, Qt::DecorationRole).value<QImage>().isNull());
+
+    dialogs.requests.clear();
+    QTest::mouseClick(w.image_strip->viewport(), Qt::LeftButton, {},
+                      w.image_strip->visualRect(first_image).center());
+    // A double-click is a press, a release, then the second press an item view takes.
+    const QPoint second_row = w.listbox->visualItemRect(w.listbox->item(1)).center();
+    QTest::mouseClick(w.listbox->viewport(), Qt::LeftButton, {}, second_row);
+    QTest::mouseDClick(w.listbox->viewport(), Qt::LeftButton, {}, second_row);
+    for (const int row : {0, 2}) {  // Enter too; a failed video has no folder to open
+        w.listbox->setCurrentRow(row);
+        QTest::keyClick(w.listbox, Qt::Key_Return);
+    }
+    ASSERT_EQ(dialogs.requests.size(), 3u);
+    EXPECT_EQ(dialogs.requests[0].kind, "open");
+    EXPECT_EQ(dialogs.requests[0].text, second_images[0]);
+    EXPECT_EQ(dialogs.requests[1].text, second_folder);
+    EXPECT_EQ(dialogs.requests[2].text, videos.filePath("first - extracted images"));
+
+    // The row's menu offers what the video has: its folder and its sheet, no review video.
+    emit w.listbox->customContextMenuRequested(
+        w.listbox->visualItemRect(w.listbox->item(0)).center());
+    auto* menu = w.listbox->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList offered;
+    for (QAction* action : menu->actions()) {
+        offered << action->text();
+    }
+    EXPECT_EQ(offered, QStringList({"Open images folder", "Open contact sheet"}));
+    menu->actions().at(1)->trigger();
+    ASSERT_TRUE(app->row_state(0)->contact_sheet.has_value());
+    EXPECT_TRUE(QFileInfo(*app->row_state(0)->contact_sheet).isFile());
+    EXPECT_EQ(dialogs.requests.back().text, *app->row_state(0)->contact_sheet);
+    menu->close();
+
+    // A change to the list starts the states afresh.
+    app->add_paths({video("third.mp4")});
+    EXPECT_EQ(row_text(0), "");
+    EXPECT_TRUE(w.image_strip->thumbnails().images().isEmpty());
+}
+
 TEST_F(BatchWindow, GpuFailureIsRetriedOnTheCpu) {
     open({"fail_hwaccel"});
     app->add_paths({video("clip.mp4")});
@@ -156,6 +259,7 @@ TEST_F(BatchWindow, ExistingImagesAreReusedWithBypassOn) {
     EXPECT_TRUE(app->log_lines().contains("clip.mp4: reusing 1 existing extracted file(s)"));
     EXPECT_FALSE(app->log_lines().contains("clip.mp4: starting with GPU decode"));
     EXPECT_EQ(images_of("clip"), QStringList({"clip_00-00-00-000.jpg"}));
+    EXPECT_EQ(row_text(0), "Skipped: 1 image reused");
 }
 
 // The box ticked in the window reaches the images: the phone's date, camera and the still's
@@ -189,6 +293,12 @@ TEST_F(BatchWindow, CancelDuringTheSecondOfThreeVideos) {
         [this] { return app->current_file_var() == "Processing 2/3: b.mp4"; }, 60000));
     // FFmpeg is under way on b.mp4 once its first image stands.
     ASSERT_TRUE(QTest::qWaitFor([this] { return !images_of("b").isEmpty(); }, 60000));
+    // Meanwhile the rows follow the batch, and the strip shows the images saved last.
+    EXPECT_EQ(row_text(0), "Done: 1 image saved");
+    EXPECT_TRUE(row_text(1).startsWith("Extracting ")) << row_text(1).toStdString();
+    EXPECT_EQ(row_text(2), "Waiting");
+    EXPECT_EQ(app->window().image_strip->thumbnails().images(),
+              QStringList({videos.filePath("a - extracted images/a_00-00-00-000.jpg")}));
     QElapsedTimer clock;
     clock.start();
     app->window().cancel_button->click();
@@ -199,6 +309,13 @@ TEST_F(BatchWindow, CancelDuringTheSecondOfThreeVideos) {
     EXPECT_EQ(summary.text, "Cancelled. Saved 1 JPG file(s) before stopping.");
     EXPECT_EQ(app->current_file_var(), "Batch cancelled");
     EXPECT_EQ(images_of("a").size(), 1);
+    // The bar stays where the batch stopped, and the rows say what was done.
+    QProgressBar* bar = app->window().progress_bar;
+    EXPECT_GE(bar->value(), 33);
+    EXPECT_LT(bar->value(), 67);
+    EXPECT_EQ(row_text(0), "Done: 1 image saved");
+    EXPECT_EQ(row_text(1), "Cancelled");
+    EXPECT_EQ(row_text(2), "Not started");
     // The stopped video's temporary images and the folder it made for them are gone.
     EXPECT_FALSE(QDir(videos.filePath("b - extracted images")).exists());
     EXPECT_FALSE(QDir(videos.filePath("c - extracted images")).exists());

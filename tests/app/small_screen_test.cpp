@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -137,6 +138,31 @@ TEST_F(BatchOnScreen, StartingABatchBringsItsProgressIntoView) {
     }
     EXPECT_TRUE(viewport->rect().intersects(rect_in(w.log_text, viewport)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.is_processing(); }, 120000));
+}
+
+// After a batch with a failure, the summary and at least eight lines of the log are in view,
+// one above the other.
+TEST_F(BatchOnScreen, TheLogStaysReadableAfterABatchWithAFailure) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    add_clip();
+    QFile broken(videos.filePath("broken.mp4"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("this is not a video\n");
+    broken.close();
+    app.add_paths({broken.fileName()});
+    w.scroll_area->verticalScrollBar()->setValue(0);
+    w.start_button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.is_processing(); }, 120000));
+    ASSERT_TRUE(app.status_var().contains("Failures:"));
+    QApplication::processEvents();
+
+    QWidget* viewport = w.scroll_area->viewport();
+    const QRect log = rect_in(w.log_text, viewport);
+    EXPECT_TRUE(viewport->rect().contains(log));
+    EXPECT_TRUE(viewport->rect().contains(rect_in(w.status_area, viewport)));
+    EXPECT_FALSE(rect_in(w.status_area, viewport).intersects(log));
+    const int lines = w.log_text->viewport()->height() / w.log_text->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 8);
 }
 
 TEST_F(BatchOnScreen, StartingABatchNeverScrollsSideways) {

@@ -148,6 +148,8 @@ TEST_F(PerVideo, ReuseRoadTakesFinalImagesOfAnyVideoAndRunsNothing) {
     EXPECT_EQ(events.take_all(),
               (std::deque<EngineEvent>{VideoStartedEvent{2, 4, "clip.mov"},
                                        LogEvent{"clip.mov: reusing 2 existing extracted file(s)"},
+                                       ImagesSavedEvent{{folder + "/clip_00-00-00-000.jpg",
+                                                         folder + "/other_00-00-05-000.JPG"}},
                                        ProgressEvent{50.0, {}},
                                        StatusEvent{"clip.mov: reused existing JPG files", false}}));
     EXPECT_TRUE(testing::scripted_calls(tool_dir.path()).isEmpty());

@@ -24,4 +24,8 @@ inline void PrintTo(const VideoStartedEvent& event, std::ostream* out) {
          << "\" started";
 }
 
+inline void PrintTo(const ImagesSavedEvent& event, std::ostream* out) {
+    *out << "images saved \"" << event.paths.join("\", \"").toStdString() << '"';
+}
+
 }  // namespace vistrel

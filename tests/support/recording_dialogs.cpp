@@ -50,4 +50,8 @@ void RecordingDialogs::open_url(const QString& url) {
     requests.push_back({QStringLiteral("url"), {}, url});
 }
 
+void RecordingDialogs::open_path(const QString& path) {
+    requests.push_back({QStringLiteral("open"), {}, path});
+}
+
 }  // namespace vistrel::testing

@@ -13,7 +13,7 @@
 namespace vistrel::testing {
 
 struct DialogRequest {
-    QString kind;  // "information", "warning", "error", "files", "folder", "url"
+    QString kind;  // "information", "warning", "error", "files", "folder", "url", "open"
     QString title;
     QString text;  // message text, joined filters, or the address
 };
@@ -34,6 +34,7 @@ class RecordingDialogs final : public Dialogs {
                              const QStringList& filters) override;
     std::optional<QString> choose_folder(QWidget* parent, const QString& title) override;
     void open_url(const QString& url) override;
+    void open_path(const QString& path) override;
 
   private:
     void box(const QString& kind, const QString& title, const QString& text);
