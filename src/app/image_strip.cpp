@@ -14,6 +14,19 @@ namespace vistrel {
 
 namespace {
 
+// A tile naming the format, for an image Qt has no reader for (EXR, DPX) or cannot read.
+QImage unreadable_tile(const QString& path) {
+    QImage tile(ThumbnailModel::THUMBNAIL_SIZE, QImage::Format_RGB32);
+    tile.fill(QColor(DARK_PANEL_2));
+    QPainter painter(&tile);
+    painter.setPen(QColor(DARK_MUTED));
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    painter.drawText(tile.rect(), Qt::AlignCenter,
+                     suffix.isEmpty() ? QStringLiteral("No preview")
+                                      : QStringLiteral("%1\nno preview").arg(suffix));
+    return tile;
+}
+
 // Read at thumbnail size where the format can (JPEG decodes scaled down), else scaled after.
 QImage read_thumbnail(const QString& path) {
     QImageReader reader(path);
@@ -22,8 +35,11 @@ QImage read_thumbnail(const QString& path) {
         reader.setScaledSize(full.scaled(ThumbnailModel::THUMBNAIL_SIZE, Qt::KeepAspectRatio));
     }
     QImage image = reader.read();
-    if (!image.isNull() && (image.width() > ThumbnailModel::THUMBNAIL_SIZE.width() ||
-                            image.height() > ThumbnailModel::THUMBNAIL_SIZE.height())) {
+    if (image.isNull()) {
+        return unreadable_tile(path);
+    }
+    if ((image.width() > ThumbnailModel::THUMBNAIL_SIZE.width() ||
+         image.height() > ThumbnailModel::THUMBNAIL_SIZE.height())) {
         image = image.scaled(ThumbnailModel::THUMBNAIL_SIZE, Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
     }

@@ -28,7 +28,8 @@ class ThumbnailModel final : public QAbstractListModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // Whether the thumbnail of `row` has been read (a file that cannot be read counts).
+    // Whether the thumbnail of `row` has been read (a file that cannot be read gets a tile
+    // naming its format).
     bool has_thumbnail(int row) const;
 
     static constexpr QSize THUMBNAIL_SIZE{160, 90};

@@ -21,7 +21,7 @@ TEST(ThumbnailModel, ReadsWhatIsAskedForAtThumbnailSizeWithinItsBound) {
         paths << dir.filePath(QStringLiteral("image_%1.png").arg(i, 4, 10, QLatin1Char('0')));
         ASSERT_TRUE(picture.save(paths.back()));
     }
-    paths << dir.filePath("not_an_image.png");
+    paths << dir.filePath("no_reader_for_it.exr");
     QFile(paths.back()).open(QIODevice::WriteOnly);
 
     ThumbnailModel model;
@@ -43,8 +43,12 @@ TEST(ThumbnailModel, ReadsWhatIsAskedForAtThumbnailSizeWithinItsBound) {
     QImage last_colour(1, 1, QImage::Format_RGB32);
     last_colour.fill(QColor::fromHsv((COUNT - 1) % 360, 200, 200));
     EXPECT_EQ(last.pixel(80, 45), last_colour.pixel(0, 0));  // its own picture
-    // The file that is no image is read as nothing, not waited for again.
-    EXPECT_TRUE(model.data(model.index(COUNT), Qt::DecorationRole).value<QImage>().isNull());
+    // An image Qt cannot read gets a tile of the same size (naming its format), once.
+    const QImage tile = model.data(model.index(COUNT), Qt::DecorationRole).value<QImage>();
+    EXPECT_EQ(tile.size(), ThumbnailModel::THUMBNAIL_SIZE);
+    QImage blank(tile.size(), tile.format());
+    blank.fill(tile.pixel(0, 0));
+    EXPECT_NE(tile, blank);  // its words are on it
 
     int held = 0;
     for (int row = 0; row <= COUNT; ++row) {
