@@ -163,11 +163,11 @@ TEST_F(BatchWindow, TheRowsTellEachVideosEndAndOpenItsResults) {
               "Failed: FFmpeg could not read broken.mp4 as a video: Invalid data found when "
               "processing input.");
     QListWidgetItem* failed = w.listbox->item(2);
-    EXPECT_EQ(failed->text(), broken.fileName());  // the path stays as it was
+    const QString listed = QDir::toNativeSeparators(broken.fileName());
+    EXPECT_EQ(failed->text(), listed);  // the path stays as it was listed
     EXPECT_TRUE(failed->toolTip().contains("moov atom not found"))
         << failed->toolTip().toStdString();
-    EXPECT_EQ(failed->data(Qt::AccessibleTextRole).toString(),
-              broken.fileName() + ": " + row_text(2));
+    EXPECT_EQ(failed->data(Qt::AccessibleTextRole).toString(), listed + ": " + row_text(2));
     EXPECT_EQ(w.progress_bar->value(), w.progress_bar->maximum());
 
     // The strip shows the selected video's contact sheet, then its images in order.
