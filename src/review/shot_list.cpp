@@ -1,0 +1,115 @@
+// Shot lists.
+#include "review/shot_list.h"
+
+#include <QStringList>
+#include <cmath>
+#include <numeric>
+
+#include "extract/time_values.h"
+
+namespace vistrel {
+
+namespace {
+
+// frames x den x scale / num rounded half up, without the overflow of the plain product (a day
+// at 119.88 counts ten million frames; times 1001 times 10^9 is past 64 bits).
+long long scaled(long long frames, FrameRate rate, long long scale) {
+    const long long ticks = frames * rate.den;
+    const long long whole = ticks / rate.num;
+    const long long rest = ticks % rate.num;
+    return whole * scale + (rest * scale * 2 + rate.num) / (rate.num * 2);
+}
+
+// FFmpeg's metadata file takes these characters only behind a backslash.
+QString ffmetadata_escaped(const QString& text) {
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('=') || c == QLatin1Char(';') || c == QLatin1Char('#') ||
+            c == QLatin1Char('\\') || c == QLatin1Char('\n')) {
+            escaped += QLatin1Char('\\');
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+QString entry_title(const ShotList& list, std::size_t index) {
+    const ListedImage& image = list.images[index];
+    if (!list.by_shots) {
+        return image.name;
+    }
+    return QStringLiteral("Shot %1 (%2)")
+        .arg(QString::number(index + 1),
+             seconds_to_hhmmss(static_cast<double>(frame_milliseconds(image.frame, list.rate)) /
+                               1000.0));
+}
+
+// Matroska's "HH:MM:SS.nnnnnnnnn".
+QString nanosecond_time(long long nanoseconds) {
+    const long long seconds = nanoseconds / 1'000'000'000;
+    return QString::asprintf("%02lld:%02lld:%02lld.%09lld", seconds / 3600, seconds / 60 % 60,
+                             seconds % 60, nanoseconds % 1'000'000'000);
+}
+
+}  // namespace
+
+FrameRate exact_rate(double fps) {
+    if (!std::isfinite(fps) || fps <= 0) {
+        return {};
+    }
+    constexpr double CLOSE = 0.0005;
+    if (const double whole = std::round(fps); std::abs(fps - whole) < CLOSE) {
+        return {static_cast<long long>(whole), 1};
+    }
+    if (const double ntsc = std::round(fps * 1.001); std::abs(fps * 1.001 - ntsc) < CLOSE) {
+        return {static_cast<long long>(ntsc) * 1000, 1001};
+    }
+    const auto thousandths = static_cast<long long>(std::round(fps * 1000.0));
+    const long long common = std::gcd(thousandths, 1000LL);
+    return {thousandths / common, 1000 / common};
+}
+
+long long frame_milliseconds(long long frame, FrameRate rate) {
+    return scaled(frame, rate, 1000);
+}
+
+long long frame_nanoseconds(long long frame, FrameRate rate) {
+    return scaled(frame, rate, 1'000'000'000);
+}
+
+QString ffmetadata_chapters(const ShotList& list) {
+    QStringList lines{QStringLiteral(";FFMETADATA1")};
+    for (std::size_t i = 0; i < list.images.size(); ++i) {
+        const long long end =
+            i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame;
+        lines << QStringLiteral("[CHAPTER]") << QStringLiteral("TIMEBASE=1/1000")
+              << QStringLiteral("START=%1").arg(frame_milliseconds(list.images[i].frame, list.rate))
+              << QStringLiteral("END=%1").arg(frame_milliseconds(end, list.rate))
+              << QStringLiteral("title=%1").arg(ffmetadata_escaped(entry_title(list, i)));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString matroska_chapters(const ShotList& list) {
+    QStringList lines{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+                      QStringLiteral("<!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\">"),
+                      QStringLiteral("<Chapters>"), QStringLiteral("  <EditionEntry>")};
+    for (std::size_t i = 0; i < list.images.size(); ++i) {
+        const long long end =
+            i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame;
+        lines << QStringLiteral("    <ChapterAtom>")
+              << QStringLiteral("      <ChapterTimeStart>%1</ChapterTimeStart>")
+                     .arg(nanosecond_time(frame_nanoseconds(list.images[i].frame, list.rate)))
+              << QStringLiteral("      <ChapterTimeEnd>%1</ChapterTimeEnd>")
+                     .arg(nanosecond_time(frame_nanoseconds(end, list.rate)))
+              << QStringLiteral("      <ChapterDisplay>")
+              << QStringLiteral("        <ChapterString>%1</ChapterString>")
+                     .arg(entry_title(list, i).toHtmlEscaped())
+              << QStringLiteral("        <ChapterLanguage>und</ChapterLanguage>")
+              << QStringLiteral("      </ChapterDisplay>") << QStringLiteral("    </ChapterAtom>");
+    }
+    lines << QStringLiteral("  </EditionEntry>") << QStringLiteral("</Chapters>");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+}  // namespace vistrel

@@ -1,0 +1,48 @@
+// A video's shots (or, in the other modes, its span with a mark at each image) as editors' and
+// players' lists take them: in frames at the video's own exact rate, so every list gives each
+// cut at the frame the image shows.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace vistrel {
+
+// A frame rate as a fraction: 30000/1001, 25/1.
+struct FrameRate {
+    long long num = 25;
+    long long den = 1;
+
+    bool operator==(const FrameRate&) const = default;
+};
+
+// The exact rate behind FFprobe's decimal one: the NTSC rates (23.976, 29.97, 47.952, 59.94,
+// 119.88) as N x 1000/1001, whole rates as themselves, any other to the nearest thousandth.
+FrameRate exact_rate(double fps);
+
+// The time of `frame` from the video's start, in milliseconds or nanoseconds, rounded half up.
+long long frame_milliseconds(long long frame, FrameRate rate);
+long long frame_nanoseconds(long long frame, FrameRate rate);
+
+struct ListedImage {
+    long long frame = 0;  // the frame it shows, from the video's start
+    QString name;         // its file name
+};
+
+struct ShotList {
+    FrameRate rate;
+    long long end_frame = 0;  // Out or the video's end, exclusive
+    // One entry per shot, each from its image's frame to the next one's (the last to the end);
+    // otherwise the span as one clip with a mark at each image.
+    bool by_shots = true;
+    std::vector<ListedImage> images;  // in frame order
+};
+
+// FFmpeg's metadata file: one chapter per entry in milliseconds, titled "Shot N (HH:MM:SS.mmm)"
+// by shots or after the image's name otherwise, ready for
+// `ffmpeg -i VIDEO -i CHAPTERS -map_metadata 1 -codec copy OUT`.
+QString ffmetadata_chapters(const ShotList& list);
+// The same chapters as Matroska's chapter XML, in nanoseconds, for `mkvmerge --chapters`.
+QString matroska_chapters(const ShotList& list);
+
+}  // namespace vistrel

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "review/shot_list.h"
+#include "support/case_names.h"
+#include "support/tools.h"
+
+namespace vistrel {
+namespace {
+
+struct RateCase {
+    const char* name;
+    double fps;  // as the probe gives it
+    FrameRate exact;
+    long long cut;     // a shot's first frame
+    long long cut_ms;  // its time, rounded
+    long long cut_ns;
+};
+
+class ShotListRates : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(ShotListRates, ACutIsAtItsFrameInEveryUnit) {
+    const RateCase& c = GetParam();
+    EXPECT_EQ(exact_rate(c.fps), c.exact);
+    EXPECT_EQ(frame_milliseconds(c.cut, c.exact), c.cut_ms);
+    EXPECT_EQ(frame_nanoseconds(c.cut, c.exact), c.cut_ns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ShotListRates,
+    ::testing::Values(
+        RateCase{"pal_25", 25.0, {25, 1}, 37, 1480, 1'480'000'000},
+        RateCase{"ntsc_29_97", 30000.0 / 1001, {30000, 1001}, 37, 1235, 1'234'566'667},
+        RateCase{"film_23_976", 24000.0 / 1001, {24000, 1001}, 1, 42, 41'708'333},
+        RateCase{"hd_59_94", 60000.0 / 1001, {60000, 1001}, 3600, 60060, 60'060'000'000},
+        RateCase{"half_12_5", 12.5, {25, 2}, 5, 400, 400'000'000},
+        // A day at 119.88: the frame count times 1001 times 10^9 would not fit in 64 bits.
+        RateCase{"day_at_119_88",
+                 120000.0 / 1001,
+                 {120000, 1001},
+                 10'368'000,
+                 86'486'400,
+                 86'486'400'000'000}),
+    [](const ::testing::TestParamInfo<RateCase>& info) {
+        return testing::case_name(info.index, info.param.name);
+    });
+
+// FFmpeg's own reader: the chapters muxed into a copy of the video come back, each start and
+// end to the millisecond, with their titles.
+TEST(ShotListChapters, FFmpegMuxesThemAndFFprobeReadsThemBack) {
+    QTemporaryDir dir;
+    const QString video = dir.filePath("clip.mp4");
+    testing::make_test_video(
+        video, {"-f", "lavfi", "-i", "testsrc=duration=4:size=64x48:rate=30000/1001", "-pix_fmt",
+                "yuv420p"});
+    const ShotList list{
+        exact_rate(30000.0 / 1001),
+        120,
+        true,
+        {{0, "clip_00-00-00-000.jpg"}, {37, "clip_00-00-01-235.jpg"}, {75, "clip = 2; #3.jpg"}}};
+    const QString chapters = dir.filePath("chapters.txt");
+    QFile file(chapters);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ffmetadata_chapters(list).toUtf8());
+    file.close();
+
+    const QString muxed = dir.filePath("with chapters.mkv");
+    QProcess mux;
+    mux.start(testing::ffmpeg9_wrapper(),
+              {"-v", "error", "-i", video, "-i", chapters, "-map_metadata", "1", "-map", "0",
+               "-codec", "copy", muxed});
+    ASSERT_TRUE(mux.waitForFinished(120000));
+    ASSERT_EQ(mux.exitCode(), 0) << mux.readAllStandardError().toStdString();
+    QProcess probe;
+    probe.start(testing::ffprobe9_wrapper(),
+                {"-v", "error", "-show_chapters", "-of", "json", muxed});
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    const QJsonArray read =
+        QJsonDocument::fromJson(probe.readAllStandardOutput()).object()["chapters"].toArray();
+    ASSERT_EQ(read.size(), 3);
+    const QStringList starts = {"0.000000", "1.235000", "2.503000"};
+    const QStringList ends = {"1.235000", "2.503000", "4.004000"};
+    const QStringList titles = {"Shot 1 (00:00:00.000)", "Shot 2 (00:00:01.235)",
+                                "Shot 3 (00:00:02.503)"};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject chapter = read[i].toObject();
+        EXPECT_EQ(chapter["start_time"].toString(), starts[i]) << i;
+        EXPECT_EQ(chapter["end_time"].toString(), ends[i]) << i;
+        EXPECT_EQ(chapter["tags"].toObject()["title"].toString(), titles[i]) << i;
+    }
+    // Marks at images keep their names, the metadata file's own characters escaped.
+    ShotList marks = list;
+    marks.by_shots = false;
+    EXPECT_TRUE(ffmetadata_chapters(marks).contains("title=clip \\= 2\\; \\#3.jpg\n"));
+}
+
+// Matroska's own tools: mkvmerge takes the chapter XML, and mkvextract gives back each chapter's
+// start and end to the nanosecond, with its title.
+TEST(ShotListChapters, MkvmergeTakesTheMatroskaXmlAndMkvextractReadsItBack) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "mkvmerge and mkvextract read the chapters back on Linux";
+#endif
+    QTemporaryDir dir;
+    const QString video = dir.filePath("clip.mp4");
+    testing::make_test_video(
+        video, {"-f", "lavfi", "-i", "testsrc=duration=2:size=64x48:rate=24000/1001", "-pix_fmt",
+                "yuv420p"});
+    const ShotList list{exact_rate(24000.0 / 1001),
+                        48,
+                        true,
+                        {{0, "clip_00-00-00-000.jpg"}, {1, "Tom & Jerry <1>.jpg"}, {25, "c.jpg"}}};
+    const QString chapters = dir.filePath("chapters.xml");
+    QFile file(chapters);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(matroska_chapters(list).toUtf8());
+    file.close();
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+        EXPECT_EQ(process.exitCode(), 0)
+            << program.toStdString() << ": " << process.readAllStandardOutput().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString muxed = dir.filePath("with chapters.mkv");
+    run("mkvmerge", {"-q", "-o", muxed, "--chapters", chapters, video});
+    const QString back = dir.filePath("back.xml");
+    run("mkvextract", {muxed, "chapters", back});
+    QFile read(back);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(read.readAll());
+    const auto values = [](const QString& xml, const QString& element) {
+        QStringList found;
+        const QRegularExpression pattern(QStringLiteral("<%1>([^<]*)</%1>").arg(element));
+        for (auto match = pattern.globalMatch(xml); match.hasNext();) {
+            found << match.next().captured(1);
+        }
+        return found;
+    };
+    EXPECT_EQ(values(text, "ChapterTimeStart"),
+              QStringList({"00:00:00.000000000", "00:00:00.041708333", "00:00:01.042708333"}));
+    EXPECT_EQ(values(text, "ChapterTimeEnd"),
+              QStringList({"00:00:00.041708333", "00:00:01.042708333", "00:00:02.002000000"}));
+    EXPECT_EQ(values(text, "ChapterString"), values(matroska_chapters(list), "ChapterString"));
+    EXPECT_TRUE(matroska_chapters(list).contains("Shot 2 (00:00:00.042)"));
+    ShotList marks = list;
+    marks.by_shots = false;
+    EXPECT_TRUE(matroska_chapters(marks).contains(
+        "<ChapterString>Tom &amp; Jerry &lt;1&gt;.jpg</ChapterString>"));
+}
+
+}  // namespace
+}  // namespace vistrel
