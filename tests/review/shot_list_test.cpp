@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
 // FFmpeg's own reader: the chapters muxed into a copy of the video come back, each start and
 // end to the millisecond, with their titles.
 TEST(ShotListChapters, FFmpegMuxesThemAndFFprobeReadsThemBack) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "FFmpeg reads the chapters back on Linux: the tests' Windows FFmpeg is built "
+                    "without the metadata file's reader";
+#endif
     QTemporaryDir dir;
     const QString video = dir.filePath("clip.mp4");
     testing::make_test_video(
