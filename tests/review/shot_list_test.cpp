@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <ostream>
 
 #include "review/shot_list.h"
 #include "support/case_names.h"
@@ -23,6 +24,10 @@ struct RateCase {
     long long cut_ms;  // its time, rounded
     long long cut_ns;
 };
+
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ShotListRates : public ::testing::TestWithParam<RateCase> {};
 
