@@ -2,6 +2,7 @@
 #include "extract/time_values.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -24,6 +25,30 @@ QString seconds_to_hhmmss(double seconds) {
         }
     }
     return QString::asprintf("%02.0f:%02.0f:%06.3f", hours, minutes, secs);
+}
+
+QString frame_timecode(long long frame, long long nominal_fps, bool drop_frame) {
+    const long long fps = std::max(1LL, nominal_fps);
+    long long counted = std::max(0LL, frame);
+    if (drop_frame) {
+        const long long dropped = fps / 15;  // 2 at 30, 4 at 60
+        const long long per_ten_minutes = fps * 600 - dropped * 9;
+        const long long per_minute = fps * 60 - dropped;
+        const long long tens = counted / per_ten_minutes;
+        const long long rest = counted % per_ten_minutes;
+        counted += dropped * 9 * tens;
+        if (rest > dropped) {
+            counted += dropped * ((rest - dropped) / per_minute);
+        }
+    }
+    const long long day = fps * 86400;
+    counted %= day;
+    return QStringLiteral("%1:%2:%3%4%5")
+        .arg(counted / (fps * 3600), 2, 10, QLatin1Char('0'))
+        .arg(counted / (fps * 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(counted / fps % 60, 2, 10, QLatin1Char('0'))
+        .arg(drop_frame ? QLatin1Char(';') : QLatin1Char(':'))
+        .arg(counted % fps, 2, 10, QLatin1Char('0'));
 }
 
 std::optional<double> parse_time_value(const QString& value) {

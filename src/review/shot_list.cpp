@@ -51,6 +51,31 @@ QString nanosecond_time(long long nanoseconds) {
                              seconds % 60, nanoseconds % 1'000'000'000);
 }
 
+// Timecode is counted in whole frames a second: 30 for 29.97, 24 for 23.976.
+long long nominal_fps(FrameRate rate) {
+    return std::max(1LL, (rate.num + rate.den / 2) / rate.den);
+}
+
+bool drop_frame(FrameRate rate) {
+    return rate.den == 1001 && (rate.num == 30000 || rate.num == 60000);
+}
+
+// One event line in CMX 3600's columns: event number, reel, channel, transition, its length,
+// then source in and out, record in and out.
+QString edl_event(int number, long long source_in, long long source_out, const ShotList& list) {
+    const auto code = [&list](long long frame) {
+        return frame_timecode(frame, nominal_fps(list.rate), drop_frame(list.rate));
+    };
+    return QStringLiteral("%1  %2 %3 %4 %5 %6 %7 %8 %9")
+        .arg(number, 3, 10, QLatin1Char('0'))
+        .arg(QStringLiteral("AX"), -8)
+        .arg(QStringLiteral("V"), -5)
+        .arg(QStringLiteral("C"), -4)
+        .arg(QString(), 3)
+        .arg(code(source_in), code(source_out), code(source_in - list.first_frame),
+             code(source_out - list.first_frame));
+}
+
 }  // namespace
 
 FrameRate exact_rate(double fps) {
@@ -88,6 +113,35 @@ QString ffmetadata_chapters(const ShotList& list) {
               << QStringLiteral("title=%1").arg(ffmetadata_escaped(entry_title(list, i)));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString edl(const ShotList& list) {
+    QString title = list.video_name;
+    title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList lines{QStringLiteral("TITLE: %1").arg(title),
+                      drop_frame(list.rate) ? QStringLiteral("FCM: DROP FRAME")
+                                            : QStringLiteral("FCM: NON-DROP FRAME"),
+                      QString()};
+    const auto code = [&list](long long frame) {
+        return frame_timecode(frame - list.first_frame, nominal_fps(list.rate),
+                              drop_frame(list.rate));
+    };
+    if (list.by_shots) {
+        for (std::size_t i = 0; i < list.images.size(); ++i) {
+            const long long end =
+                i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame;
+            lines << edl_event(static_cast<int>(i + 1), list.images[i].frame, end, list)
+                  << QStringLiteral("* FROM CLIP NAME: %1").arg(title)
+                  << QStringLiteral("* COMMENT: %1").arg(list.images[i].name);
+        }
+    } else {
+        lines << edl_event(1, list.first_frame, list.end_frame, list)
+              << QStringLiteral("* FROM CLIP NAME: %1").arg(title);
+        for (const ListedImage& image : list.images) {
+            lines << QStringLiteral("* LOC: %1 YELLOW  %2").arg(code(image.frame), image.name);
+        }
+    }
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 QString matroska_chapters(const ShotList& list) {

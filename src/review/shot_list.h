@@ -36,6 +36,8 @@ struct ShotList {
     // otherwise the span as one clip with a mark at each image.
     bool by_shots = true;
     std::vector<ListedImage> images;  // in frame order
+    QString video_name = {};          // the video's file name
+    long long first_frame = 0;        // In, or 0: where the record side's timeline begins
 };
 
 // FFmpeg's metadata file: one chapter per entry in milliseconds, titled "Shot N (HH:MM:SS.mmm)"
@@ -44,5 +46,11 @@ struct ShotList {
 QString ffmetadata_chapters(const ShotList& list);
 // The same chapters as Matroska's chapter XML, in nanoseconds, for `mkvmerge --chapters`.
 QString matroska_chapters(const ShotList& list);
+
+// A CMX 3600 edit decision list: by shots one cut event per shot, each out point the next
+// shot's first frame (exclusive), with a comment naming its image; otherwise one event for the
+// span with a locator at each image. Source timecodes are the video's own frames, record
+// timecodes the span's from 00:00:00:00; drop-frame at 29.97 and 59.94.
+QString edl(const ShotList& list);
 
 }  // namespace vistrel

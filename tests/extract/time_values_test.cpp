@@ -47,6 +47,33 @@ TEST(TimeValues, HhmmssCarriesNeverShowSixtySeconds) {
     }
 }
 
+// Drop-frame counting skips the frame numbers 00 and 01 (00 to 03 at 60) of each minute but
+// every tenth, so the timecode keeps to the clock at 29.97 and 59.94.
+TEST(TimeValues, FrameTimecodeCountsAsEditorsDo) {
+    struct Case {
+        long long frame;
+        long long fps;
+        bool drop;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 25, false, "00:00:00:00"},
+        {37, 25, false, "00:00:01:12"},
+        {90000, 25, false, "01:00:00:00"},
+        {1800, 30, false, "00:01:00:00"},
+        {1799, 30, true, "00:00:59;29"},
+        {1800, 30, true, "00:01:00;02"},
+        {17981, 30, true, "00:09:59;29"},
+        {17982, 30, true, "00:10:00;00"},
+        {107892, 30, true, "01:00:00;00"},
+        {3600, 60, true, "00:01:00;04"},
+        {24 * 86400 + 5, 24, false, "00:00:00:05"},  // a day later it starts again
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(frame_timecode(c.frame, c.fps, c.drop), c.text) << c.frame << " at " << c.fps;
+    }
+}
+
 TEST(TimeValues, ParseTimeValue) {
     const std::pair<const char*, std::optional<double>> valid[] = {
         {"", std::nullopt}, {"   ", std::nullopt},  {"90", 90.0},      {"12,5", 12.5},

@@ -165,5 +165,95 @@ TEST(ShotListChapters, MkvmergeTakesTheMatroskaXmlAndMkvextractReadsItBack) {
         "<ChapterString>Tom &amp; Jerry &lt;1&gt;.jpg</ChapterString>"));
 }
 
+// A strict reader of what the EDL's events say: every event line in CMX 3600's columns, its
+// timecodes turned back into frames (drop-frame by the separator).
+struct EdlEvent {
+    long long source_in, source_out, record_in, record_out;
+};
+
+long long timecode_frames(const QString& code, long long fps) {
+    const long long hours = code.mid(0, 2).toLongLong();
+    const long long minutes = hours * 60 + code.mid(3, 2).toLongLong();
+    long long frames =
+        (minutes * 60 + code.mid(6, 2).toLongLong()) * fps + code.mid(9, 2).toLongLong();
+    if (code[8] == QLatin1Char(';')) {
+        frames -= fps / 15 * (minutes - minutes / 10);
+    }
+    return frames;
+}
+
+std::vector<EdlEvent> read_edl(const QString& text, long long fps) {
+    const QRegularExpression event(
+        QStringLiteral("^(\\d{3})  AX       V     C        (\\d\\d:\\d\\d:\\d\\d[:;]\\d\\d) "
+                       "(\\S{11}) (\\S{11}) (\\S{11})$"));
+    std::vector<EdlEvent> events;
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (const auto match = event.match(line); match.hasMatch()) {
+            EXPECT_EQ(match.captured(1).toInt(), static_cast<int>(events.size()) + 1);
+            events.push_back(
+                {timecode_frames(match.captured(2), fps), timecode_frames(match.captured(3), fps),
+                 timecode_frames(match.captured(4), fps), timecode_frames(match.captured(5), fps)});
+        } else {
+            EXPECT_TRUE(line.isEmpty() || line.startsWith("* ") || line.startsWith("TITLE: ") ||
+                        line.startsWith("FCM: "))
+                << line.toStdString();
+        }
+    }
+    return events;
+}
+
+// One table over the rates, each with cuts at known frames: the EDL gives each cut at its frame,
+// each out point at the next shot's first frame, never one short.
+TEST(ShotListEdl, EveryRateReadsBackToTheCutFrames) {
+    struct Case {
+        FrameRate rate;
+        long long fps;  // timecode's
+        const char* fcm;
+        std::vector<long long> cuts;
+        long long end;
+    };
+    const Case cases[] = {
+        {{25, 1}, 25, "FCM: NON-DROP FRAME", {0, 37, 75}, 100},
+        {{30000, 1001}, 30, "FCM: DROP FRAME", {0, 1800, 17982}, 18000},
+        {{24000, 1001}, 24, "FCM: NON-DROP FRAME", {0, 1, 25}, 48},
+        {{60000, 1001}, 60, "FCM: DROP FRAME", {0, 3600, 3601}, 4000},
+        {{50, 1}, 50, "FCM: NON-DROP FRAME", {0, 49, 50}, 51},
+    };
+    for (const Case& c : cases) {
+        ShotList list{c.rate, c.end, true, {}, "clip.mp4"};
+        for (const long long cut : c.cuts) {
+            list.images.push_back({cut, QStringLiteral("clip_%1.jpg").arg(cut)});
+        }
+        const QString text = edl(list);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("TITLE: clip.mp4\r\n%1\r\n\r\n").arg(c.fcm)));
+        const std::vector<EdlEvent> events = read_edl(text, c.fps);
+        ASSERT_EQ(events.size(), c.cuts.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const long long out = i + 1 < c.cuts.size() ? c.cuts[i + 1] : c.end;
+            EXPECT_EQ(events[i].source_in, c.cuts[i]) << c.fps << " event " << i;
+            EXPECT_EQ(events[i].source_out, out) << c.fps << " event " << i;
+            EXPECT_EQ(events[i].record_in, c.cuts[i]);
+            EXPECT_EQ(events[i].record_out, out);
+        }
+    }
+}
+
+TEST(ShotListEdl, TheSpanFromInAndMarksAtImages) {
+    const ShotList shots{{25, 1}, 100, true, {{50, "a.jpg"}, {75, "b.jpg"}}, "clip.mp4", 50};
+    EXPECT_EQ(edl(shots),
+              "TITLE: clip.mp4\r\nFCM: NON-DROP FRAME\r\n\r\n"
+              "001  AX       V     C        00:00:02:00 00:00:03:00 00:00:00:00 00:00:01:00\r\n"
+              "* FROM CLIP NAME: clip.mp4\r\n* COMMENT: a.jpg\r\n"
+              "002  AX       V     C        00:00:03:00 00:00:04:00 00:00:01:00 00:00:02:00\r\n"
+              "* FROM CLIP NAME: clip.mp4\r\n* COMMENT: b.jpg\r\n");
+    ShotList marks = shots;
+    marks.by_shots = false;
+    EXPECT_EQ(edl(marks),
+              "TITLE: clip.mp4\r\nFCM: NON-DROP FRAME\r\n\r\n"
+              "001  AX       V     C        00:00:02:00 00:00:04:00 00:00:00:00 00:00:02:00\r\n"
+              "* FROM CLIP NAME: clip.mp4\r\n"
+              "* LOC: 00:00:00:00 YELLOW  a.jpg\r\n* LOC: 00:00:01:00 YELLOW  b.jpg\r\n");
+}
+
 }  // namespace
 }  // namespace vistrel
