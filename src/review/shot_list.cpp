@@ -144,6 +144,60 @@ QString edl(const ShotList& list) {
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+QString mlt_xml(const ShotList& list) {
+    const long long common =
+        std::gcd(static_cast<long long>(list.width), static_cast<long long>(list.height));
+    const long long aspect_num = common > 0 ? list.width / common : 1;
+    const long long aspect_den = common > 0 ? list.height / common : 1;
+    const QString resource = list.video_path.toHtmlEscaped();
+    QStringList lines{
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"),
+        QStringLiteral("<mlt LC_NUMERIC=\"C\" version=\"7.12.0\" title=\"%1\">")
+            .arg(list.video_name.toHtmlEscaped()),
+        QStringLiteral("  <profile description=\"%1\" width=\"%2\" height=\"%3\" progressive=\"1\" "
+                       "sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"%4\" "
+                       "display_aspect_den=\"%5\" frame_rate_num=\"%6\" frame_rate_den=\"%7\" "
+                       "colorspace=\"709\"/>")
+            .arg(list.video_name.toHtmlEscaped(), QString::number(list.width),
+                 QString::number(list.height), QString::number(aspect_num),
+                 QString::number(aspect_den), QString::number(list.rate.num),
+                 QString::number(list.rate.den)),
+        QStringLiteral("  <producer id=\"video\" in=\"%1\" out=\"%2\">")
+            .arg(list.first_frame)
+            .arg(list.end_frame - 1),
+        QStringLiteral("    <property name=\"resource\">%1</property>").arg(resource),
+        QStringLiteral("    <property name=\"mlt_service\">avformat</property>"),
+        QStringLiteral("  </producer>"),
+        QStringLiteral("  <playlist id=\"shots\">")};
+    const auto entry = [&lines](long long in, long long end, const QString& image) {
+        lines << QStringLiteral("    <entry producer=\"video\" in=\"%1\" out=\"%2\">")
+                     .arg(in)
+                     .arg(end - 1)
+              << QStringLiteral("      <property name=\"meta.vistrel.image\">%1</property>")
+                     .arg(image.toHtmlEscaped())
+              << QStringLiteral("    </entry>");
+    };
+    if (list.by_shots) {
+        for (std::size_t i = 0; i < list.images.size(); ++i) {
+            entry(list.images[i].frame,
+                  i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame,
+                  list.images[i].name);
+        }
+    } else {
+        QStringList names;
+        for (const ListedImage& image : list.images) {
+            names << image.name;
+        }
+        entry(list.first_frame, list.end_frame, names.join(QStringLiteral(", ")));
+    }
+    lines << QStringLiteral("  </playlist>")
+          << QStringLiteral("  <tractor id=\"timeline\" in=\"0\" out=\"%1\">")
+                 .arg(list.end_frame - list.first_frame - 1)
+          << QStringLiteral("    <track producer=\"shots\"/>") << QStringLiteral("  </tractor>")
+          << QStringLiteral("</mlt>");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 QString matroska_chapters(const ShotList& list) {
     QStringList lines{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
                       QStringLiteral("<!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\">"),

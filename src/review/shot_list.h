@@ -38,6 +38,9 @@ struct ShotList {
     std::vector<ListedImage> images;  // in frame order
     QString video_name = {};          // the video's file name
     long long first_frame = 0;        // In, or 0: where the record side's timeline begins
+    QString video_path = {};          // as the file system names it
+    int width = 0;                    // the video's frame, for the lists that set a profile
+    int height = 0;
 };
 
 // FFmpeg's metadata file: one chapter per entry in milliseconds, titled "Shot N (HH:MM:SS.mmm)"
@@ -52,5 +55,10 @@ QString matroska_chapters(const ShotList& list);
 // span with a locator at each image. Source timecodes are the video's own frames, record
 // timecodes the span's from 00:00:00:00; drop-frame at 29.97 and 59.94.
 QString edl(const ShotList& list);
+
+// An MLT XML project (melt, and the editors built on MLT): the video as one producer, and a
+// playlist with one entry per shot (in and out in frames, out inclusive as MLT counts), each
+// naming its image; otherwise one entry for the span.
+QString mlt_xml(const ShotList& list);
 
 }  // namespace vistrel

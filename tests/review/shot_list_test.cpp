@@ -165,6 +165,56 @@ TEST(ShotListChapters, MkvmergeTakesTheMatroskaXmlAndMkvextractReadsItBack) {
         "<ChapterString>Tom &amp; Jerry &lt;1&gt;.jpg</ChapterString>"));
 }
 
+// MLT's own engine: melt plays the project, and the frame it gives at each entry's first frame
+// is the video's frame at that shot's start. Each frame of the video has its own brightness
+// (16 + 7n, modulo 200), read back by FFmpeg's signalstats; an out point one frame off would
+// shift every later entry by a frame.
+TEST(ShotListMlt, MeltPlaysEachShotFromItsFirstFrame) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "melt plays the project on Linux";
+#endif
+    QTemporaryDir dir;
+    const QString video = dir.filePath("clip & <1>.mp4");
+    testing::make_test_video(
+        video, {"-f", "lavfi", "-i",
+                "color=c=black:s=64x48:r=25:d=4,format=yuv420p,geq=lum='16+mod(N*7\\,200)':cb=128:"
+                "cr=128",
+                "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"});
+    const ShotList list{
+        {25, 1}, 100, true, {{0, "a.jpg"}, {37, "b & c.jpg"}, {75, "d.jpg"}}, "clip & <1>.mp4", 0,
+        video,   64,  48};
+    const QString project = dir.filePath("shots.mlt");
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mlt_xml(list).toUtf8());
+    file.close();
+    const QString played = dir.filePath("played.nut");
+    QProcess melt;
+    melt.start("melt", {"-quiet", project, "-consumer", "avformat:" + played, "vcodec=ffv1",
+                        "pix_fmt=yuv420p"});
+    ASSERT_TRUE(melt.waitForFinished(120000));
+    ASSERT_EQ(melt.exitCode(), 0) << melt.readAllStandardError().toStdString();
+
+    QProcess stats;
+    stats.start(testing::ffmpeg9_wrapper(),
+                {"-hide_banner", "-i", played, "-vf",
+                 "signalstats,metadata=print:key=lavfi.signalstats.YAVG", "-f", "null", "-"});
+    ASSERT_TRUE(stats.waitForFinished(120000));
+    QList<double> brightness;
+    const QRegularExpression value(QStringLiteral("lavfi\\.signalstats\\.YAVG=([0-9.]+)"));
+    for (auto match = value.globalMatch(QString::fromUtf8(stats.readAllStandardError()));
+         match.hasNext();) {
+        brightness << match.next().captured(1).toDouble();
+    }
+    ASSERT_EQ(brightness.size(), 100);  // the whole span, no frame more or less
+    for (const long long start : {0, 36, 37, 74, 75, 99}) {
+        EXPECT_NEAR(brightness[static_cast<int>(start)], 16 + (start * 7) % 200, 1.0) << start;
+    }
+    EXPECT_TRUE(
+        mlt_xml(list).contains("<property name=\"meta.vistrel.image\">b &amp; c.jpg</property>"));
+    EXPECT_TRUE(mlt_xml(list).contains("clip &amp; &lt;1&gt;.mp4</property>"));
+}
+
 // A strict reader of what the EDL's events say: every event line in CMX 3600's columns, its
 // timecodes turned back into frames (drop-frame by the separator).
 struct EdlEvent {
