@@ -1,7 +1,11 @@
 // Shot lists.
 #include "review/shot_list.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
+#include <QUrl>
 #include <cmath>
 #include <numeric>
 
@@ -196,6 +200,159 @@ QString mlt_xml(const ShotList& list) {
           << QStringLiteral("    <track producer=\"shots\"/>") << QStringLiteral("  </tractor>")
           << QStringLiteral("</mlt>");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+namespace {
+
+// "N/Ds" over the rate's own denominator (1001/30000s a frame at 29.97), as Final Cut writes
+// them; "Ns" when whole.
+QString rational_seconds(long long frames, FrameRate rate) {
+    const long long ticks = frames * rate.den;
+    return ticks % rate.num == 0 ? QStringLiteral("%1s").arg(ticks / rate.num)
+                                 : QStringLiteral("%1/%2s").arg(ticks).arg(rate.num);
+}
+
+QString file_url(const QString& path) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+// The clips a list gives, each with the images it marks: one a shot, or one for the span.
+struct ListClip {
+    long long first = 0;
+    long long end = 0;
+    QString name;
+    std::vector<ListedImage> marks;
+};
+
+std::vector<ListClip> clips_of(const ShotList& list) {
+    std::vector<ListClip> clips;
+    if (!list.by_shots) {
+        clips.push_back({list.first_frame, list.end_frame, list.video_name, list.images});
+        return clips;
+    }
+    for (std::size_t i = 0; i < list.images.size(); ++i) {
+        const long long end =
+            i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame;
+        clips.push_back(
+            {list.images[i].frame, end, QStringLiteral("Shot %1").arg(i + 1), {list.images[i]}});
+    }
+    return clips;
+}
+
+QJsonObject rational_time(long long frames, FrameRate rate) {
+    return {{QStringLiteral("OTIO_SCHEMA"), QStringLiteral("RationalTime.1")},
+            {QStringLiteral("rate"), static_cast<double>(rate.num) / static_cast<double>(rate.den)},
+            {QStringLiteral("value"), static_cast<double>(frames)}};
+}
+
+QJsonObject time_range(long long first, long long frames, FrameRate rate) {
+    return {{QStringLiteral("OTIO_SCHEMA"), QStringLiteral("TimeRange.1")},
+            {QStringLiteral("start_time"), rational_time(first, rate)},
+            {QStringLiteral("duration"), rational_time(frames, rate)}};
+}
+
+// What every OTIO item holds besides its own fields.
+QJsonObject otio_item(const QString& schema, const QString& name) {
+    return {{QStringLiteral("OTIO_SCHEMA"), schema},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("metadata"), QJsonObject()},
+            {QStringLiteral("effects"), QJsonArray()},
+            {QStringLiteral("markers"), QJsonArray()},
+            {QStringLiteral("source_range"), QJsonValue()}};
+}
+
+}  // namespace
+
+QString fcpxml(const ShotList& list) {
+    const QString format = QStringLiteral("r1");
+    const QString name = list.video_name.toHtmlEscaped();
+    const QString drop = drop_frame(list.rate) ? QStringLiteral("DF") : QStringLiteral("NDF");
+    const long long span = list.end_frame - list.first_frame;
+    QStringList lines{
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+        QStringLiteral("<!DOCTYPE fcpxml>"),
+        QStringLiteral("<fcpxml version=\"1.10\">"),
+        QStringLiteral("  <resources>"),
+        QStringLiteral("    <format id=\"r1\" frameDuration=\"%1\" width=\"%2\" height=\"%3\"/>")
+            .arg(rational_seconds(1, list.rate), QString::number(list.width),
+                 QString::number(list.height)),
+        QStringLiteral(
+            "    <asset id=\"r2\" name=\"%1\" start=\"0s\" duration=\"%2\" hasVideo=\"1\" "
+            "format=\"r1\">")
+            .arg(name, rational_seconds(list.end_frame, list.rate)),
+        QStringLiteral("      <media-rep kind=\"original-media\" src=\"%1\"/>")
+            .arg(file_url(list.video_path).toHtmlEscaped()),
+        QStringLiteral("    </asset>"),
+        QStringLiteral("  </resources>"),
+        QStringLiteral("  <library>"),
+        QStringLiteral("    <event name=\"%1\">").arg(name),
+        QStringLiteral("      <project name=\"%1\">").arg(name),
+        QStringLiteral("        <sequence format=\"r1\" duration=\"%1\" tcStart=\"0s\" "
+                       "tcFormat=\"%2\">")
+            .arg(rational_seconds(span, list.rate), drop),
+        QStringLiteral("          <spine>")};
+    for (const ListClip& clip : clips_of(list)) {
+        lines << QStringLiteral(
+                     "            <asset-clip ref=\"r2\" name=\"%1\" offset=\"%2\" "
+                     "start=\"%3\" duration=\"%4\" format=\"%5\" tcFormat=\"%6\">")
+                     .arg(clip.name.toHtmlEscaped(),
+                          rational_seconds(clip.first - list.first_frame, list.rate),
+                          rational_seconds(clip.first, list.rate),
+                          rational_seconds(clip.end - clip.first, list.rate), format, drop);
+        for (const ListedImage& mark : clip.marks) {
+            lines << QStringLiteral(
+                         "              <marker start=\"%1\" duration=\"%2\" value=\"%3\"/>")
+                         .arg(rational_seconds(mark.frame, list.rate),
+                              rational_seconds(1, list.rate), mark.name.toHtmlEscaped());
+        }
+        lines << QStringLiteral("            </asset-clip>");
+    }
+    lines << QStringLiteral("          </spine>") << QStringLiteral("        </sequence>")
+          << QStringLiteral("      </project>") << QStringLiteral("    </event>")
+          << QStringLiteral("  </library>") << QStringLiteral("</fcpxml>");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString otio_json(const ShotList& list) {
+    QJsonArray children;
+    for (const ListClip& clip : clips_of(list)) {
+        QJsonObject item = otio_item(QStringLiteral("Clip.2"), clip.name);
+        item[QStringLiteral("source_range")] =
+            time_range(clip.first, clip.end - clip.first, list.rate);
+        QJsonObject reference{
+            {QStringLiteral("OTIO_SCHEMA"), QStringLiteral("ExternalReference.1")},
+            {QStringLiteral("name"), list.video_name},
+            {QStringLiteral("metadata"), QJsonObject()},
+            {QStringLiteral("available_range"), time_range(0, list.end_frame, list.rate)},
+            {QStringLiteral("target_url"), file_url(list.video_path)}};
+        item[QStringLiteral("media_references")] =
+            QJsonObject{{QStringLiteral("DEFAULT_MEDIA"), reference}};
+        item[QStringLiteral("active_media_reference_key")] = QStringLiteral("DEFAULT_MEDIA");
+        QJsonArray markers;
+        for (const ListedImage& mark : clip.marks) {
+            QJsonObject marker = otio_item(QStringLiteral("Marker.2"), mark.name);
+            marker.remove(QStringLiteral("effects"));
+            marker.remove(QStringLiteral("markers"));
+            marker.remove(QStringLiteral("source_range"));
+            marker[QStringLiteral("marked_range")] = time_range(mark.frame, 0, list.rate);
+            marker[QStringLiteral("color")] = QStringLiteral("RED");
+            marker[QStringLiteral("comment")] = QString();
+            markers.append(marker);
+        }
+        item[QStringLiteral("markers")] = markers;
+        children.append(item);
+    }
+    QJsonObject track = otio_item(QStringLiteral("Track.1"), QStringLiteral("V1"));
+    track[QStringLiteral("kind")] = QStringLiteral("Video");
+    track[QStringLiteral("children")] = children;
+    QJsonObject stack = otio_item(QStringLiteral("Stack.1"), QStringLiteral("tracks"));
+    stack[QStringLiteral("children")] = QJsonArray{track};
+    const QJsonObject timeline{{QStringLiteral("OTIO_SCHEMA"), QStringLiteral("Timeline.1")},
+                               {QStringLiteral("name"), list.video_name},
+                               {QStringLiteral("metadata"), QJsonObject()},
+                               {QStringLiteral("global_start_time"), QJsonValue()},
+                               {QStringLiteral("tracks"), stack}};
+    return QString::fromUtf8(QJsonDocument(timeline).toJson(QJsonDocument::Indented));
 }
 
 QString matroska_chapters(const ShotList& list) {

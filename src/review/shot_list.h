@@ -61,4 +61,14 @@ QString edl(const ShotList& list);
 // naming its image; otherwise one entry for the span.
 QString mlt_xml(const ShotList& list);
 
+// Final Cut Pro XML 1.10: the video as an asset of a rational frame duration, and a sequence
+// whose spine holds one clip per shot (offset, start and duration in exact rational seconds)
+// with a marker named after its image; otherwise one clip for the span with a marker at each.
+QString fcpxml(const ShotList& list);
+
+// OpenTimelineIO's JSON: a timeline with one video track and one clip per shot (its source
+// range in frames at the video's rate), each referring to the video by its file URL and marked
+// with its image; otherwise one clip for the span with a marker at each image.
+QString otio_json(const ShotList& list);
+
 }  // namespace vistrel

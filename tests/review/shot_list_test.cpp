@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +8,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamReader>
 #include <ostream>
 
 #include "review/shot_list.h"
@@ -213,6 +216,115 @@ TEST(ShotListMlt, MeltPlaysEachShotFromItsFirstFrame) {
     EXPECT_TRUE(
         mlt_xml(list).contains("<property name=\"meta.vistrel.image\">b &amp; c.jpg</property>"));
     EXPECT_TRUE(mlt_xml(list).contains("clip &amp; &lt;1&gt;.mp4</property>"));
+}
+
+// Exact rational seconds, "N/Ds" or "Ns", as frames at `rate`; a time between frames fails.
+long long rational_frames(const QString& text, FrameRate rate) {
+    EXPECT_TRUE(text.endsWith('s')) << text.toStdString();
+    const QStringList parts = text.chopped(1).split('/');
+    const long long top = parts[0].toLongLong();
+    const long long bottom = parts.size() > 1 ? parts[1].toLongLong() : 1;
+    EXPECT_EQ(top * rate.num % (bottom * rate.den), 0) << text.toStdString();
+    return top * rate.num / (bottom * rate.den);
+}
+
+// A path with what URLs and XML must escape, in a 29.97 video with cuts at frames 37 and 75.
+ShotList escaped_ntsc_list() {
+    return {{30000, 1001},
+            120,
+            true,
+            {{0, "a.jpg"}, {37, "b & <c>.jpg"}, {75, "d.jpg"}},
+            "Mañana 100% & <1>.mp4",
+            0,
+            QDir::cleanPath(QDir::tempPath() + "/shots/Mañana 100% & <1>.mp4"),
+            640,
+            360};
+}
+
+TEST(ShotListFcpxml, ClipsInExactRationalTimeReadBackToTheCutFrames) {
+    const ShotList list = escaped_ntsc_list();
+    QXmlStreamReader xml(fcpxml(list));
+    QStringList clips, markers;
+    std::vector<long long> offsets, starts, durations, marker_starts;
+    long long sequence_frames = -1;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QXmlStreamAttributes at = xml.attributes();
+        if (xml.name() == u"fcpxml") {
+            EXPECT_EQ(at.value("version"), u"1.10");
+        } else if (xml.name() == u"format") {
+            EXPECT_EQ(at.value("frameDuration"), u"1001/30000s");
+        } else if (xml.name() == u"media-rep") {
+            EXPECT_EQ(QUrl(at.value("src").toString()).toLocalFile(), list.video_path);
+            EXPECT_FALSE(at.value("src").contains(' '));
+        } else if (xml.name() == u"sequence") {
+            sequence_frames = rational_frames(at.value("duration").toString(), list.rate);
+            EXPECT_EQ(at.value("tcFormat"), u"DF");
+        } else if (xml.name() == u"asset-clip") {
+            clips << at.value("name").toString();
+            offsets.push_back(rational_frames(at.value("offset").toString(), list.rate));
+            starts.push_back(rational_frames(at.value("start").toString(), list.rate));
+            durations.push_back(rational_frames(at.value("duration").toString(), list.rate));
+        } else if (xml.name() == u"marker") {
+            markers << at.value("value").toString();
+            marker_starts.push_back(rational_frames(at.value("start").toString(), list.rate));
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(clips, QStringList({"Shot 1", "Shot 2", "Shot 3"}));
+    EXPECT_EQ(starts, (std::vector<long long>{0, 37, 75}));
+    EXPECT_EQ(offsets, (std::vector<long long>{0, 37, 75}));
+    EXPECT_EQ(durations, (std::vector<long long>{37, 38, 45}));
+    EXPECT_EQ(sequence_frames, 120);  // the durations sum to the span
+    EXPECT_EQ(markers, QStringList({"a.jpg", "b & <c>.jpg", "d.jpg"}));
+    EXPECT_EQ(marker_starts, (std::vector<long long>{0, 37, 75}));
+}
+
+TEST(ShotListOtio, OneClipPerShotInFramesAtTheVideosRate) {
+    ShotList list = escaped_ntsc_list();
+    QJsonParseError error{};
+    const QJsonObject timeline = QJsonDocument::fromJson(otio_json(list).toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(timeline["OTIO_SCHEMA"].toString(), "Timeline.1");
+    const QJsonObject stack = timeline["tracks"].toObject();
+    EXPECT_EQ(stack["OTIO_SCHEMA"].toString(), "Stack.1");
+    const QJsonArray tracks = stack["children"].toArray();
+    ASSERT_EQ(tracks.size(), 1);
+    EXPECT_EQ(tracks[0].toObject()["kind"].toString(), "Video");
+    const QJsonArray clips = tracks[0].toObject()["children"].toArray();
+    ASSERT_EQ(clips.size(), 3);
+    const long long firsts[] = {0, 37, 75};
+    const long long lengths[] = {37, 38, 45};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject clip = clips[i].toObject();
+        EXPECT_EQ(clip["OTIO_SCHEMA"].toString(), "Clip.2");
+        const QJsonObject range = clip["source_range"].toObject();
+        for (const char* end : {"start_time", "duration"}) {
+            EXPECT_DOUBLE_EQ(range[end].toObject()["rate"].toDouble(), 30000.0 / 1001);
+        }
+        EXPECT_EQ(range["start_time"].toObject()["value"].toDouble(), firsts[i]);
+        EXPECT_EQ(range["duration"].toObject()["value"].toDouble(), lengths[i]);
+        const QJsonObject reference = clip["media_references"]
+                                          .toObject()[clip["active_media_reference_key"].toString()]
+                                          .toObject();
+        EXPECT_EQ(reference["OTIO_SCHEMA"].toString(), "ExternalReference.1");
+        EXPECT_EQ(QUrl(reference["target_url"].toString()).toLocalFile(), list.video_path);
+        const QJsonArray marks = clip["markers"].toArray();
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(marks[0].toObject()["name"].toString(), list.images[i].name);
+    }
+    // Marks at images: the span as one clip with a marker at each.
+    list.by_shots = false;
+    const QJsonArray span = QJsonDocument::fromJson(otio_json(list).toUtf8())
+                                .object()["tracks"]
+                                .toObject()["children"]
+                                .toArray()[0]
+                                .toObject()["children"]
+                                .toArray();
+    ASSERT_EQ(span.size(), 1);
+    EXPECT_EQ(span[0].toObject()["markers"].toArray().size(), 3);
 }
 
 // A strict reader of what the EDL's events say: every event line in CMX 3600's columns, its
