@@ -332,25 +332,28 @@ void MainWindow::build_video_group(bool drop_available) {
     listbox->setUniformItemSizes(true);  // keeps long lists cheap to lay out
     listbox->setItemDelegate(new VideoRowDelegate(listbox));
     listbox->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    auto* images = new QWidget(list_and_images);
-    images->setObjectName(QStringLiteral("images_pane"));
-    auto* images_layout = new QVBoxLayout(images);
-    images_layout->setContentsMargins(8, 0, 0, 0);
-    images_layout->setSpacing(4);
-    images_label = new QLabel(QStringLiteral("Images"), images);
-    images_label->setTextFormat(Qt::PlainText);
-    images_layout->addWidget(images_label);
-    image_strip = new ImageStrip(images);
-    image_strip->setMinimumSize(200, 110);
-    images_layout->addWidget(image_strip, 1);
-    images_label->setBuddy(image_strip);
-
     list_and_images->addWidget(listbox);
-    list_and_images->addWidget(images);
+    list_and_images->addWidget(build_images_pane(list_and_images));
     list_and_images->setStretchFactor(0, 3);
     list_and_images->setStretchFactor(1, 2);
     layout->addWidget(list_and_images, 1);
+}
+
+// The selected video's images, under a line saying whose they are.
+QWidget* MainWindow::build_images_pane(QWidget* parent) {
+    auto* images = new QWidget(parent);
+    images->setObjectName(QStringLiteral("images_pane"));
+    auto* layout = new QVBoxLayout(images);
+    layout->setContentsMargins(8, 0, 0, 0);
+    layout->setSpacing(4);
+    images_label = new QLabel(QStringLiteral("Images"), images);
+    images_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(images_label);
+    image_strip = new ImageStrip(images);
+    image_strip->setMinimumSize(200, 110);
+    layout->addWidget(image_strip, 1);
+    images_label->setBuddy(image_strip);
+    return images;
 }
 
 StatusArea::StatusArea(QLabel* label, QWidget* parent) : QScrollArea(parent), label_(label) {

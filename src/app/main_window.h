@@ -132,6 +132,7 @@ class MainWindow : public QWidget {
     void add_extraction_rows(QVBoxLayout* rows);
     void add_review_rows(QVBoxLayout* rows);
     void build_video_group(bool drop_available);
+    QWidget* build_images_pane(QWidget* parent);
     void build_progress_group();
     void build_footer();
     void apply_character_widths();
