@@ -138,13 +138,9 @@ void VistrelApp::video_ended(const VideoReport& report) {
         state.saved = result.images;
     }
     state.failure = report.failure;
+    // Its images came as they were saved (images_saved); the folder holds them.
     if (result.images > 0) {
         state.images_folder = result.output.output_dir;
-        state.images.clear();
-        for (const ImageRecord& record : result.records) {
-            state.images << record.path;
-        }
-        last_saved_video_ = report.video_id;
     }
     state.contact_sheet = result.review.contact_sheet;
     state.review_video = result.review.review_video;

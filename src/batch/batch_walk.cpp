@@ -51,9 +51,9 @@ VideoReport run_taken_video(const EngineContext& context, const OptionStore& opt
     VideoReport report;
     report.path = video.path;
     report.video_id = video.id;
-    const QString& path = video.path;
     try {
-        report.result = run_one_video(context, options, path, numbers, slice, manifest, names);
+        report.result =
+            run_one_video(context, options, video.path, numbers, slice, manifest, names);
         report.outcome = outcome_of(report.result.end);
         if (report.result.failure) {
             fail(context.events, report, *report.result.failure);

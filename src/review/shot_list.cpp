@@ -64,20 +64,51 @@ bool drop_frame(FrameRate rate) {
     return rate.den == 1001 && (rate.num == 30000 || rate.num == 60000);
 }
 
+// The list's timecode of `frame`, counted at its whole rate, drop-frame at NTSC's rates.
+QString list_timecode(const ShotList& list, long long frame) {
+    return frame_timecode(frame, nominal_fps(list.rate), drop_frame(list.rate));
+}
+
+// Where entry `index` ends, exclusive: the next image's frame, or the span's end.
+long long entry_end(const ShotList& list, std::size_t index) {
+    return index + 1 < list.images.size() ? list.images[index + 1].frame : list.end_frame;
+}
+
+// The clips a list gives, each with the images it marks: one a shot, or one for the span.
+struct ListClip {
+    long long first = 0;
+    long long end = 0;
+    QString name;
+    std::vector<ListedImage> marks;
+};
+
+std::vector<ListClip> clips_of(const ShotList& list) {
+    std::vector<ListClip> clips;
+    if (!list.by_shots) {
+        clips.push_back({list.first_frame, list.end_frame, list.video_name, list.images});
+        return clips;
+    }
+    for (std::size_t i = 0; i < list.images.size(); ++i) {
+        clips.push_back({list.images[i].frame,
+                         entry_end(list, i),
+                         QStringLiteral("Shot %1").arg(i + 1),
+                         {list.images[i]}});
+    }
+    return clips;
+}
+
 // One event line in CMX 3600's columns: event number, reel, channel, transition, its length,
 // then source in and out, record in and out.
-QString edl_event(int number, long long source_in, long long source_out, const ShotList& list) {
-    const auto code = [&list](long long frame) {
-        return frame_timecode(frame, nominal_fps(list.rate), drop_frame(list.rate));
-    };
+QString edl_event(int number, const ListClip& clip, const ShotList& list) {
     return QStringLiteral("%1  %2 %3 %4 %5 %6 %7 %8 %9")
         .arg(number, 3, 10, QLatin1Char('0'))
         .arg(QStringLiteral("AX"), -8)
         .arg(QStringLiteral("V"), -5)
         .arg(QStringLiteral("C"), -4)
         .arg(QString(), 3)
-        .arg(code(source_in), code(source_out), code(source_in - list.first_frame),
-             code(source_out - list.first_frame));
+        .arg(list_timecode(list, clip.first), list_timecode(list, clip.end),
+             list_timecode(list, clip.first - list.first_frame),
+             list_timecode(list, clip.end - list.first_frame));
 }
 
 }  // namespace
@@ -109,8 +140,7 @@ long long frame_nanoseconds(long long frame, FrameRate rate) {
 QString ffmetadata_chapters(const ShotList& list) {
     QStringList lines{QStringLiteral(";FFMETADATA1")};
     for (std::size_t i = 0; i < list.images.size(); ++i) {
-        const long long end =
-            i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame;
+        const long long end = entry_end(list, i);
         lines << QStringLiteral("[CHAPTER]") << QStringLiteral("TIMEBASE=1/1000")
               << QStringLiteral("START=%1").arg(frame_milliseconds(list.images[i].frame, list.rate))
               << QStringLiteral("END=%1").arg(frame_milliseconds(end, list.rate))
@@ -126,23 +156,15 @@ QString edl(const ShotList& list) {
                       drop_frame(list.rate) ? QStringLiteral("FCM: DROP FRAME")
                                             : QStringLiteral("FCM: NON-DROP FRAME"),
                       QString()};
-    const auto code = [&list](long long frame) {
-        return frame_timecode(frame - list.first_frame, nominal_fps(list.rate),
-                              drop_frame(list.rate));
-    };
-    if (list.by_shots) {
-        for (std::size_t i = 0; i < list.images.size(); ++i) {
-            const long long end =
-                i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame;
-            lines << edl_event(static_cast<int>(i + 1), list.images[i].frame, end, list)
-                  << QStringLiteral("* FROM CLIP NAME: %1").arg(title)
-                  << QStringLiteral("* COMMENT: %1").arg(list.images[i].name);
-        }
-    } else {
-        lines << edl_event(1, list.first_frame, list.end_frame, list)
+    int number = 0;
+    for (const ListClip& clip : clips_of(list)) {
+        lines << edl_event(++number, clip, list)
               << QStringLiteral("* FROM CLIP NAME: %1").arg(title);
-        for (const ListedImage& image : list.images) {
-            lines << QStringLiteral("* LOC: %1 YELLOW  %2").arg(code(image.frame), image.name);
+        for (const ListedImage& mark : clip.marks) {
+            lines << (list.by_shots ? QStringLiteral("* COMMENT: %1").arg(mark.name)
+                                    : QStringLiteral("* LOC: %1 YELLOW  %2")
+                                          .arg(list_timecode(list, mark.frame - list.first_frame),
+                                               mark.name));
         }
     }
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -173,26 +195,18 @@ QString mlt_xml(const ShotList& list) {
         QStringLiteral("    <property name=\"mlt_service\">avformat</property>"),
         QStringLiteral("  </producer>"),
         QStringLiteral("  <playlist id=\"shots\">")};
-    const auto entry = [&lines](long long in, long long end, const QString& image) {
-        lines << QStringLiteral("    <entry producer=\"video\" in=\"%1\" out=\"%2\">")
-                     .arg(in)
-                     .arg(end - 1)
-              << QStringLiteral("      <property name=\"meta.vistrel.image\">%1</property>")
-                     .arg(image.toHtmlEscaped())
-              << QStringLiteral("    </entry>");
-    };
-    if (list.by_shots) {
-        for (std::size_t i = 0; i < list.images.size(); ++i) {
-            entry(list.images[i].frame,
-                  i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame,
-                  list.images[i].name);
-        }
-    } else {
+    // One entry a clip, naming the images it holds.
+    for (const ListClip& clip : clips_of(list)) {
         QStringList names;
-        for (const ListedImage& image : list.images) {
-            names << image.name;
+        for (const ListedImage& mark : clip.marks) {
+            names << mark.name;
         }
-        entry(list.first_frame, list.end_frame, names.join(QStringLiteral(", ")));
+        lines << QStringLiteral("    <entry producer=\"video\" in=\"%1\" out=\"%2\">")
+                     .arg(clip.first)
+                     .arg(clip.end - 1)
+              << QStringLiteral("      <property name=\"meta.vistrel.image\">%1</property>")
+                     .arg(names.join(QStringLiteral(", ")).toHtmlEscaped())
+              << QStringLiteral("    </entry>");
     }
     lines << QStringLiteral("  </playlist>")
           << QStringLiteral("  <tractor id=\"timeline\" in=\"0\" out=\"%1\">")
@@ -214,29 +228,6 @@ QString rational_seconds(long long frames, FrameRate rate) {
 
 QString file_url(const QString& path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-}
-
-// The clips a list gives, each with the images it marks: one a shot, or one for the span.
-struct ListClip {
-    long long first = 0;
-    long long end = 0;
-    QString name;
-    std::vector<ListedImage> marks;
-};
-
-std::vector<ListClip> clips_of(const ShotList& list) {
-    std::vector<ListClip> clips;
-    if (!list.by_shots) {
-        clips.push_back({list.first_frame, list.end_frame, list.video_name, list.images});
-        return clips;
-    }
-    for (std::size_t i = 0; i < list.images.size(); ++i) {
-        const long long end =
-            i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame;
-        clips.push_back(
-            {list.images[i].frame, end, QStringLiteral("Shot %1").arg(i + 1), {list.images[i]}});
-    }
-    return clips;
 }
 
 QJsonObject rational_time(long long frames, FrameRate rate) {
@@ -360,8 +351,7 @@ QString matroska_chapters(const ShotList& list) {
                       QStringLiteral("<!DOCTYPE Chapters SYSTEM \"matroskachapters.dtd\">"),
                       QStringLiteral("<Chapters>"), QStringLiteral("  <EditionEntry>")};
     for (std::size_t i = 0; i < list.images.size(); ++i) {
-        const long long end =
-            i + 1 < list.images.size() ? list.images[i + 1].frame : list.end_frame;
+        const long long end = entry_end(list, i);
         lines << QStringLiteral("    <ChapterAtom>")
               << QStringLiteral("      <ChapterTimeStart>%1</ChapterTimeStart>")
                      .arg(nanosecond_time(frame_nanoseconds(list.images[i].frame, list.rate)))

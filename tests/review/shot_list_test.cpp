@@ -60,6 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
         return testing::case_name(info.index, info.param.name);
     });
 
+// Writes a list to disk as its reader takes it; false when it could not.
+bool write_text(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
+// What a reader program said, and whether it ended, and ended well, within the hang limit.
+struct ToolRun {
+    bool ended_well = false;
+    QByteArray output;
+    QByteArray errors;
+};
+
+ToolRun run_tool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    const bool ended = process.waitForFinished(120000);
+    return {ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
 // FFmpeg's own reader: the chapters muxed into a copy of the video come back, each start and
 // end to the millisecond, with their titles.
 TEST(ShotListChapters, FFmpegMuxesThemAndFFprobeReadsThemBack) {
@@ -78,24 +99,17 @@ TEST(ShotListChapters, FFmpegMuxesThemAndFFprobeReadsThemBack) {
         true,
         {{0, "clip_00-00-00-000.jpg"}, {37, "clip_00-00-01-235.jpg"}, {75, "clip = 2; #3.jpg"}}};
     const QString chapters = dir.filePath("chapters.txt");
-    QFile file(chapters);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ffmetadata_chapters(list).toUtf8());
-    file.close();
+    ASSERT_TRUE(write_text(chapters, ffmetadata_chapters(list)));
 
     const QString muxed = dir.filePath("with chapters.mkv");
-    QProcess mux;
-    mux.start(testing::ffmpeg9_wrapper(),
-              {"-v", "error", "-i", video, "-i", chapters, "-map_metadata", "1", "-map", "0",
-               "-codec", "copy", muxed});
-    ASSERT_TRUE(mux.waitForFinished(120000));
-    ASSERT_EQ(mux.exitCode(), 0) << mux.readAllStandardError().toStdString();
-    QProcess probe;
-    probe.start(testing::ffprobe9_wrapper(),
-                {"-v", "error", "-show_chapters", "-of", "json", muxed});
-    ASSERT_TRUE(probe.waitForFinished(120000));
-    const QJsonArray read =
-        QJsonDocument::fromJson(probe.readAllStandardOutput()).object()["chapters"].toArray();
+    const ToolRun mux = run_tool(testing::ffmpeg9_wrapper(),
+                                 {"-v", "error", "-i", video, "-i", chapters, "-map_metadata", "1",
+                                  "-map", "0", "-codec", "copy", muxed});
+    ASSERT_TRUE(mux.ended_well) << mux.errors.toStdString();
+    const ToolRun probe = run_tool(testing::ffprobe9_wrapper(),
+                                   {"-v", "error", "-show_chapters", "-of", "json", muxed});
+    ASSERT_TRUE(probe.ended_well) << probe.errors.toStdString();
+    const QJsonArray read = QJsonDocument::fromJson(probe.output).object()["chapters"].toArray();
     ASSERT_EQ(read.size(), 3);
     const QStringList starts = {"0.000000", "1.235000", "2.503000"};
     const QStringList ends = {"1.235000", "2.503000", "4.004000"};
@@ -129,22 +143,13 @@ TEST(ShotListChapters, MkvmergeTakesTheMatroskaXmlAndMkvextractReadsItBack) {
                         true,
                         {{0, "clip_00-00-00-000.jpg"}, {1, "Tom & Jerry <1>.jpg"}, {25, "c.jpg"}}};
     const QString chapters = dir.filePath("chapters.xml");
-    QFile file(chapters);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(matroska_chapters(list).toUtf8());
-    file.close();
-    const auto run = [](const QString& program, const QStringList& arguments) {
-        QProcess process;
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
-        EXPECT_EQ(process.exitCode(), 0)
-            << program.toStdString() << ": " << process.readAllStandardOutput().toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
-    };
+    ASSERT_TRUE(write_text(chapters, matroska_chapters(list)));
     const QString muxed = dir.filePath("with chapters.mkv");
-    run("mkvmerge", {"-q", "-o", muxed, "--chapters", chapters, video});
+    const ToolRun merge = run_tool("mkvmerge", {"-q", "-o", muxed, "--chapters", chapters, video});
+    EXPECT_TRUE(merge.ended_well) << merge.output.toStdString();
     const QString back = dir.filePath("back.xml");
-    run("mkvextract", {muxed, "chapters", back});
+    const ToolRun extract = run_tool("mkvextract", {muxed, "chapters", back});
+    EXPECT_TRUE(extract.ended_well) << extract.output.toStdString();
     QFile read(back);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(read.readAll());
@@ -187,26 +192,20 @@ TEST(ShotListMlt, MeltPlaysEachShotFromItsFirstFrame) {
         {25, 1}, 100, true, {{0, "a.jpg"}, {37, "b & c.jpg"}, {75, "d.jpg"}}, "clip & <1>.mp4", 0,
         video,   64,  48};
     const QString project = dir.filePath("shots.mlt");
-    QFile file(project);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(mlt_xml(list).toUtf8());
-    file.close();
+    ASSERT_TRUE(write_text(project, mlt_xml(list)));
     const QString played = dir.filePath("played.nut");
-    QProcess melt;
-    melt.start("melt", {"-quiet", project, "-consumer", "avformat:" + played, "vcodec=ffv1",
-                        "pix_fmt=yuv420p"});
-    ASSERT_TRUE(melt.waitForFinished(120000));
-    ASSERT_EQ(melt.exitCode(), 0) << melt.readAllStandardError().toStdString();
+    const ToolRun melt = run_tool("melt", {"-quiet", project, "-consumer", "avformat:" + played,
+                                           "vcodec=ffv1", "pix_fmt=yuv420p"});
+    ASSERT_TRUE(melt.ended_well) << melt.errors.toStdString();
 
-    QProcess stats;
-    stats.start(testing::ffmpeg9_wrapper(),
-                {"-hide_banner", "-i", played, "-vf",
-                 "signalstats,metadata=print:key=lavfi.signalstats.YAVG", "-f", "null", "-"});
-    ASSERT_TRUE(stats.waitForFinished(120000));
+    const ToolRun stats =
+        run_tool(testing::ffmpeg9_wrapper(),
+                 {"-hide_banner", "-i", played, "-vf",
+                  "signalstats,metadata=print:key=lavfi.signalstats.YAVG", "-f", "null", "-"});
+    ASSERT_TRUE(stats.ended_well);
     QList<double> brightness;
     const QRegularExpression value(QStringLiteral("lavfi\\.signalstats\\.YAVG=([0-9.]+)"));
-    for (auto match = value.globalMatch(QString::fromUtf8(stats.readAllStandardError()));
-         match.hasNext();) {
+    for (auto match = value.globalMatch(QString::fromUtf8(stats.errors)); match.hasNext();) {
         brightness << match.next().captured(1).toDouble();
     }
     ASSERT_EQ(brightness.size(), 100);  // the whole span, no frame more or less
