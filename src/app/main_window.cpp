@@ -288,6 +288,25 @@ void MainWindow::add_review_rows(QVBoxLayout* rows) {
     review_video_fps_combo = row8.labelled_combo(
         QStringLiteral("FPS"), option_choices(Opt::review_video_fps_var), 6, 4, 4, 10);
     rows->addWidget(row8.finish());
+
+    Row row9(g, character_widths_);
+    shot_list_check = row9.check(QStringLiteral("Export the shot list for editors"));
+    // The short names editors know them by, in the option's order; the tooltip says more.
+    const std::pair<QString, QString> formats[] = {
+        {QStringLiteral("EDL"), QStringLiteral("CMX 3600 edit decision list (.edl)")},
+        {QStringLiteral("FCPXML"), QStringLiteral("Final Cut Pro XML 1.10 (.fcpxml)")},
+        {QStringLiteral("OTIO"), QStringLiteral("OpenTimelineIO (.otio)")},
+        {QStringLiteral("MLT"), QStringLiteral("MLT project for Shotcut and Kdenlive (.mlt)")},
+        {QStringLiteral("FFmpeg chapters"), QStringLiteral("FFmpeg metadata file of chapters")},
+        {QStringLiteral("Matroska chapters"), QStringLiteral("Chapters XML for mkvmerge")},
+    };
+    for (const auto& [name, about] : formats) {
+        QCheckBox* format = row9.check(name, shot_list_format_checks.empty() ? 16 : 10);
+        format->setToolTip(about);
+        format->setAccessibleDescription(about);
+        shot_list_format_checks.push_back(format);
+    }
+    rows->addWidget(row9.finish());
 }
 
 void MainWindow::build_video_group(bool drop_available) {

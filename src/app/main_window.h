@@ -97,6 +97,9 @@ class MainWindow : public QWidget {
     QComboBox* review_video_width_combo = nullptr;
     QComboBox* review_video_crop_mode_combo = nullptr;
     QComboBox* review_video_fps_combo = nullptr;
+    QCheckBox* shot_list_check = nullptr;  // any list for editors
+    // One per list format, in the option's order, each named by the format's own name.
+    std::vector<QCheckBox*> shot_list_format_checks;
     QCheckBox* global_output_check = nullptr;
     QLineEdit* global_output_entry = nullptr;
     QPushButton* global_output_button = nullptr;

@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <memory>
+
+#include "core/choices.h"
 
 namespace vistrel {
 
@@ -50,6 +53,57 @@ void bind_combo(QComboBox* combo, OptionStore& options, Opt id) {
             show_combo_text(combo, options.text(id));
         }
     });
+}
+
+void bind_list_item(QCheckBox* check, OptionStore& options, Opt id, const QString& item) {
+    const auto holds = [&options, id, item] {
+        return list_items(options.text(id)).contains(item, Qt::CaseInsensitive);
+    };
+    check->setChecked(holds());
+    QObject::connect(check, &QCheckBox::toggled, &options, [&options, id, item](bool checked) {
+        QStringList items = list_items(options.text(id));
+        items.removeIf(
+            [&item](const QString& held) { return held.compare(item, Qt::CaseInsensitive) == 0; });
+        if (checked) {
+            items << item;
+        }
+        // In the list's own order, once each, as the settings file keeps it.
+        set_option_from_text(options, id, items.join(QLatin1Char(',')));
+    });
+    QObject::connect(&options, &OptionStore::changed, check, [check, holds, id](Opt changed) {
+        if (changed == id) {
+            check->setChecked(holds());
+        }
+    });
+}
+
+void bind_list_any(QCheckBox* check, OptionStore& options, Opt id) {
+    auto held = std::make_shared<QString>(option_choices(id).join(QLatin1Char(',')));
+    check->setChecked(!list_items(options.text(id)).isEmpty());
+    const QString every = *held;
+    QObject::connect(check, &QCheckBox::clicked, &options,
+                     [check, &options, id, held, every](bool checked) {
+                         if (checked) {
+                             set_option_from_text(options, id, held->isEmpty() ? every : *held);
+                         } else {
+                             *held = options.text(id);
+                             options.set_text(id, QString());
+                         }
+                         check->setChecked(!list_items(options.text(id)).isEmpty());
+                     });
+    QObject::connect(&options, &OptionStore::changed, check, [check, &options, id](Opt changed) {
+        if (changed == id) {
+            check->setChecked(!list_items(options.text(id)).isEmpty());
+        }
+    });
+}
+
+void bind_list(QCheckBox* any, const std::vector<QCheckBox*>& items, OptionStore& options, Opt id) {
+    bind_list_any(any, options, id);
+    const QStringList values = option_choices(id);
+    for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(values.size()); ++i) {
+        bind_list_item(items[i], options, id, values[static_cast<qsizetype>(i)]);
+    }
 }
 
 }  // namespace vistrel

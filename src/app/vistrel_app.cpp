@@ -64,6 +64,7 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
     bind_combo(w.review_video_width_combo, options_, Opt::review_video_width_var);
     bind_combo(w.review_video_crop_mode_combo, options_, Opt::review_video_crop_mode_var);
     bind_combo(w.review_video_fps_combo, options_, Opt::review_video_fps_var);
+    bind_list(w.shot_list_check, w.shot_list_format_checks, options_, Opt::shot_list_var);
     bind_check_box(w.global_output_check, options_, Opt::global_output_var);
     bind_line_edit(w.global_output_entry, options_, Opt::global_output_path_var);
 
@@ -73,6 +74,7 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
 
     connect_handlers();
     update_contact_sheet_ui();
+    update_shot_list_ui();
     toggle_global_output();
     update_mode_ui();
     update_quality_ui();
@@ -97,6 +99,11 @@ void VistrelApp::connect_handlers() {
     connect(w.contact_sheet_size_combo, &QComboBox::activated, this,
             &VistrelApp::update_contact_sheet_ui);
     connect(w.global_output_check, &QCheckBox::clicked, this, &VistrelApp::toggle_global_output);
+    connect(&options_, &OptionStore::changed, this, [this](Opt changed) {
+        if (changed == Opt::shot_list_var) {
+            update_shot_list_ui();
+        }
+    });
     connect(w.global_output_button, &QPushButton::clicked, this,
             &VistrelApp::pick_global_output_folder);
     connect(w.add_files_button, &QPushButton::clicked, this, &VistrelApp::add_files);
@@ -196,6 +203,14 @@ void VistrelApp::update_quality_ui() {
 void VistrelApp::update_contact_sheet_ui() {
     window_->contact_sheet_custom_width_entry->setEnabled(contact_sheet_size(options_) ==
                                                           SheetSize::custom);
+}
+
+void VistrelApp::update_shot_list_ui() {
+    // The formats are chosen once the export is on.
+    const bool on = !shot_list_formats(options_).empty();
+    for (QCheckBox* format : window_->shot_list_format_checks) {
+        format->setEnabled(on);
+    }
 }
 
 void VistrelApp::toggle_global_output() {

@@ -66,6 +66,7 @@ class VistrelApp : public QObject {
     void update_mode_ui();
     void update_quality_ui();
     void update_contact_sheet_ui();
+    void update_shot_list_ui();
     void toggle_global_output();
 
     void append_log(const QString& message);

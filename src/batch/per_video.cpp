@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/number_text.h"
 #include "extract/final_images.h"
 #include "extract/origin_writer.h"
 #include "extract/roads/road_runner.h"
@@ -14,12 +15,53 @@
 #include "extract/video_planner.h"
 #include "ffmpeg_runtime/video_probe.h"
 #include "review/manifest.h"
+#include "review/shot_list.h"
 
 namespace vistrel {
 
 namespace {
 
 constexpr qsizetype FAILURE_EXCERPT_LINES = 15;
+
+// The video's part of its shot lists: its rate, span, path, picture and start timecode.
+ShotList shot_list_frame(const VideoPlan& plan) {
+    ShotList list;
+    list.rate = exact_rate(plan.fps.value_or(0));
+    const double fps = static_cast<double>(list.rate.num) / static_cast<double>(list.rate.den);
+    // The first frame at or after In, and the frames before Out or the end.
+    const auto frames_before = [fps](double seconds) {
+        return static_cast<long long>(std::ceil(seconds * fps - 1e-6));
+    };
+    list.first_frame = frames_before(plan.start);
+    list.end_frame = plan.end ? frames_before(*plan.end) : 0;
+    list.by_shots = plan.mode == ExtractMode::scene_cut;
+    list.video_path = QFileInfo(plan.video_path).absoluteFilePath();
+    list.video_name = plan.file_name();
+    list.width = plan.picture.size.width();
+    list.height = plan.picture.size.height();
+    list.start_timecode = start_timecode_frames(plan.timecode, list.rate);
+    return list;
+}
+
+// The lists asked for, when the video's frames can be counted; the log says once where they
+// are counted at an average rate, or cannot be counted at all.
+std::vector<ShotListFormat> shot_lists_for(const EngineContext& context, const VideoPlan& plan) {
+    if (plan.shot_lists.empty()) {
+        return {};
+    }
+    if (!plan.fps) {
+        post_log(context.events,
+                 QStringLiteral("%1: no frame rate known, so no shot lists").arg(plan.file_name()));
+        return {};
+    }
+    if (plan.variable_rate) {
+        post_log(context.events,
+                 QStringLiteral("%1: variable frame rate: the shot lists count frames at its "
+                                "average rate, %2 fps")
+                     .arg(plan.file_name(), number_text(*plan.fps)));
+    }
+    return plan.shot_lists;
+}
 
 // Keeps the final images of a finished run (or the ones reused) in `result` and makes the
 // outputs beside them.
@@ -33,9 +75,15 @@ void keep_images_and_review(const EngineContext& context, const VideoPlan& plan,
         paths << record.path;
     }
     context.events.post(ImagesSavedEvent{paths});
-    const ReviewInputs inputs{plan.video_path,   plan.output.base_name,  result.records,
-                              plan.file_name(),  plan.output.parent_dir, plan.contact_sheet,
-                              plan.review_video, plan.output.output_dir, manifest};
+    ReviewInputs inputs{plan.video_path,   plan.output.base_name,  result.records,
+                        plan.file_name(),  plan.output.parent_dir, plan.contact_sheet,
+                        plan.review_video, plan.output.output_dir, manifest};
+    inputs.shot_lists = shot_lists_for(context, plan);
+    if (!inputs.shot_lists.empty()) {
+        inputs.shot_list = shot_list_frame(plan);
+        // The lists of a reused folder are written again from the manifest's records.
+        inputs.manifest = true;
+    }
     ReviewOutcome review = make_review_outputs(context, inputs);
     result.review = std::move(review.files);
     result.failure = std::move(review.failure);

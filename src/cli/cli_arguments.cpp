@@ -112,6 +112,10 @@ QString cli_help_text() {
         if (row.kind == OptionKind::flag) {
             takes = QStringLiteral("true or false");
             default_text = row.default_flag ? QStringLiteral("true") : QStringLiteral("false");
+        } else if (row.kind == OptionKind::list) {
+            takes = QStringLiteral("any of: %1, between commas")
+                        .arg(option_choices(row.id).join(QStringLiteral(", ")));
+            default_text = QStringLiteral("none");
         } else {
             const QStringList choices = option_choices(row.id);
             takes =

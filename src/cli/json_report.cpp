@@ -52,6 +52,13 @@ nlohmann::ordered_json video_json(const VideoReport& video) {
             entry[key] = native(**file);
         }
     }
+    if (!outputs.shot_lists.isEmpty()) {
+        nlohmann::ordered_json lists = nlohmann::ordered_json::array();
+        for (const QString& list : outputs.shot_lists) {
+            lists.push_back(native(list));
+        }
+        entry["shot_lists"] = lists;
+    }
     if (!video.failure.isEmpty()) {
         entry["failure"] = video.failure.toStdString();
     }

@@ -36,6 +36,13 @@ constexpr std::array SHEET_SIZES{
     Named<SheetSize>{SheetSize::large, "large"}, Named<SheetSize>{SheetSize::custom, "custom"}};
 constexpr std::array CROP_MODES{Named<CropMode>{CropMode::center, "center"},
                                 Named<CropMode>{CropMode::face_detect, "face detect"}};
+constexpr std::array SHOT_LIST_FORMATS{
+    Named<ShotListFormat>{ShotListFormat::edl, "edl"},
+    Named<ShotListFormat>{ShotListFormat::fcpxml, "fcpxml"},
+    Named<ShotListFormat>{ShotListFormat::otio, "otio"},
+    Named<ShotListFormat>{ShotListFormat::mlt, "mlt"},
+    Named<ShotListFormat>{ShotListFormat::ffmetadata, "ffmetadata"},
+    Named<ShotListFormat>{ShotListFormat::matroska, "matroska"}};
 
 QString table_text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -116,6 +123,10 @@ QString choice_text(CropMode mode) {
     return text_of(CROP_MODES, mode);
 }
 
+QString choice_text(ShotListFormat format) {
+    return text_of(SHOT_LIST_FORMATS, format);
+}
+
 QStringList enumerated_choices(Opt id) {
     switch (id) {
         case Opt::extract_mode_var:
@@ -128,6 +139,8 @@ QStringList enumerated_choices(Opt id) {
             return texts_of(SHEET_SIZES);
         case Opt::review_video_crop_mode_var:
             return texts_of(CROP_MODES);
+        case Opt::shot_list_var:
+            return texts_of(SHOT_LIST_FORMATS);
         default:
             return {};
     }
@@ -211,6 +224,21 @@ CropMode review_crop_mode(const OptionStore& options) {
     return chosen(CROP_MODES, options, Opt::review_video_crop_mode_var);
 }
 
+std::optional<ShotListFormat> shot_list_format(const QString& name) {
+    return listed(SHOT_LIST_FORMATS, name);
+}
+
+std::vector<ShotListFormat> shot_list_formats(const OptionStore& options) {
+    const QStringList items = list_items(options.text(Opt::shot_list_var));
+    std::vector<ShotListFormat> formats;
+    for (const auto& named : SHOT_LIST_FORMATS) {
+        if (items.contains(table_text(named.text), Qt::CaseInsensitive)) {
+            formats.push_back(named.value);
+        }
+    }
+    return formats;
+}
+
 ContactSheetChoices contact_sheet_choices(const OptionStore& options) {
     return {options.flag(Opt::generate_contact_sheet_var), get_contact_sheet_target_width(options),
             options.flag(Opt::contact_sheet_caption_var),
@@ -241,6 +269,30 @@ QStringList option_choices(Opt id) {
     }
 }
 
+namespace {
+
+// A list option's items from what was typed: each one of its values, once, in their order.
+std::optional<QString> set_list_from(OptionStore& store, Opt id, const nlohmann::json& read) {
+    const QStringList items = list_items(load_list_text(read));
+    const QStringList choices = option_choices(id);
+    for (const QString& item : items) {
+        if (!choices.contains(item, Qt::CaseInsensitive)) {
+            return QStringLiteral("\"%1\" is not one of: %2")
+                .arg(item, choices.join(QStringLiteral(", ")));
+        }
+    }
+    QStringList kept;
+    for (const QString& choice : choices) {
+        if (items.contains(choice, Qt::CaseInsensitive)) {
+            kept << choice;
+        }
+    }
+    store.set_text(id, kept.join(QLatin1Char(',')));
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QString& value) {
     const std::string bytes = value.toStdString();
     // Too deep to be held safely: taken as it stands, like any other text that is not JSON.
@@ -258,6 +310,9 @@ std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QS
         }
         store.set_flag(id, load_truth_value(read));
         return std::nullopt;
+    }
+    if (option_row(id).kind == OptionKind::list) {
+        return set_list_from(store, id, read);
     }
     const QString text = load_text(read);
     const QStringList choices = option_choices(id);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "core/options.h"
 
@@ -18,6 +19,8 @@ enum class SceneSensitivity { low, medium, high, very_high };
 enum class ImageFormat { jpg, png, exr, dpx, other };
 enum class SheetSize { small, medium, large, custom };
 enum class CropMode { center, face_detect };
+// The shot lists for editors, in the order the window offers them.
+enum class ShotListFormat { edl, fcpxml, otio, mlt, ffmetadata, matroska };
 
 // Each value's text in its option's list ("scene cut detector", "jpg", ...); empty for
 // ImageFormat::other, which has none of its own.
@@ -26,13 +29,16 @@ QString choice_text(SceneSensitivity sensitivity);
 QString choice_text(ImageFormat format);
 QString choice_text(SheetSize size);
 QString choice_text(CropMode mode);
+QString choice_text(ShotListFormat format);
 // The values a choice offers, in the window's order; empty for free text and flags.
 QStringList option_choices(Opt id);
 
 // Sets an option from a value typed as text, by the settings file's reading rules: the text is
 // read as JSON when it is JSON (2.5, true, "a b"), else taken as it stands, then loaded by the
 // option's rule. A flag takes only true, false, 1 or 0, and a choice only one of its values:
-// anything else is refused with the problem in words, and the option keeps its value.
+// anything else is refused with the problem in words, and the option keeps its value. A list
+// takes a JSON array or items between commas, each one of its values in any case, none for
+// an empty list; it keeps them once each, in its values' order.
 std::optional<QString> set_option_from_text(OptionStore& store, Opt id, const QString& value);
 
 // The list of an option whose value is one of the enumerations above, in their order; empty
@@ -63,6 +69,10 @@ int get_contact_sheet_target_width(const OptionStore& options);
 std::optional<int> review_width(const OptionStore& options);
 int review_fps(const OptionStore& options);
 CropMode review_crop_mode(const OptionStore& options);
+// The shot lists asked for, in their order; a name the list does not hold is passed over.
+std::vector<ShotListFormat> shot_list_formats(const OptionStore& options);
+// The format a shot list's name ("edl") names, in any case.
+std::optional<ShotListFormat> shot_list_format(const QString& name);
 
 // What a video's contact sheet is to be, read with the rest of its plan.
 struct ContactSheetChoices {

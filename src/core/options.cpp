@@ -16,6 +16,10 @@ constexpr OptionRow text_option(Opt id, std::string_view key, std::string_view d
     return {id, key, K::text, default_text, false, takes};
 }
 
+constexpr OptionRow list_option(Opt id, std::string_view key) {
+    return {id, key, K::list, {}, false};
+}
+
 constexpr OptionRow flag_option(Opt id, std::string_view key, bool default_flag) {
     return {id, key, K::flag, {}, default_flag};
 }
@@ -73,6 +77,7 @@ const std::array<OptionRow, OPTION_COUNT> OPTION_TABLE = {{
     flag_option(Opt::pick_sharpest_var, "pick_sharpest", false),
     flag_option(Opt::adaptive_shots_var, "adaptive_shots", false),
     flag_option(Opt::image_metadata_var, "image_metadata", false),
+    list_option(Opt::shot_list_var, "shot_list"),
 }};
 
 const OptionRow& option_row(Opt id) {
@@ -113,6 +118,27 @@ bool load_truth_value(const nlohmann::json& value) {
     }
 }
 
+QString load_list_text(const nlohmann::json& value) {
+    if (!value.is_array()) {
+        return json_text(value);
+    }
+    QStringList items;
+    for (const nlohmann::json& item : value) {
+        items << json_text(item);
+    }
+    return items.join(QLatin1Char(','));
+}
+
+QStringList list_items(const QString& text) {
+    QStringList items;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        if (const QString trimmed = item.trimmed(); !trimmed.isEmpty()) {
+            items << trimmed;
+        }
+    }
+    return items;
+}
+
 OptionStore::OptionStore(const nlohmann::json& saved, QObject* parent) : QObject(parent) {
     for (const OptionRow& row : OPTION_TABLE) {
         const std::size_t i = index_of(row.id);
@@ -120,6 +146,10 @@ OptionStore::OptionStore(const nlohmann::json& saved, QObject* parent) : QObject
         const bool present = saved.is_object() && found != saved.end();
         if (row.kind == OptionKind::flag) {
             flags_[i] = present ? load_truth_value(*found) : row.default_flag;
+            continue;
+        }
+        if (row.kind == OptionKind::list) {
+            texts_[i] = present ? load_list_text(*found) : QString();
             continue;
         }
         texts_[i] = present ? load_text(*found)
@@ -170,6 +200,12 @@ nlohmann::ordered_json OptionStore::to_settings() const {
         const std::string key(row.key);
         if (row.kind == OptionKind::flag) {
             data[key] = flags_[i];
+        } else if (row.kind == OptionKind::list) {
+            nlohmann::ordered_json items = nlohmann::ordered_json::array();
+            for (const QString& item : list_items(texts_[i])) {
+                items.push_back(item.toStdString());
+            }
+            data[key] = items;
         } else {
             data[key] = texts_[i].toStdString();
         }

@@ -1,4 +1,4 @@
-// The 23 user options: one table drives loading, saving and binding; one thread-safe store holds
+// The user options: one table drives loading, saving and binding; one thread-safe store holds
 // their current values.
 #pragma once
 
@@ -41,14 +41,18 @@ enum class Opt {
     pick_sharpest_var,
     adaptive_shots_var,
     image_metadata_var,
+    shot_list_var,
 };
 
-inline constexpr std::size_t OPTION_COUNT = 26;
+inline constexpr std::size_t OPTION_COUNT = 27;
 
-enum class OptionKind { text, flag };
+// A list option is held as its items' texts joined by commas ("edl,fcpxml") and stored in the
+// settings file as a JSON array of them.
+enum class OptionKind { text, flag, list };
 
 // One row of the options table. A value found in the settings file becomes a text option's text
-// (numbers in their shortest form) or a flag option's truth value, by the option's kind.
+// (numbers in their shortest form), a flag option's truth value or a list option's items, by the
+// option's kind.
 struct OptionRow {
     Opt id;
     std::string_view key;
@@ -72,6 +76,11 @@ std::optional<Opt> option_by_key(std::string_view key);
 QString load_text(const nlohmann::json& value);
 // Flag options: false, null, zero, "" and empty containers are false; all else is true.
 bool load_truth_value(const nlohmann::json& value);
+// List options: an array's items by the text rule, joined by commas; anything else by the text
+// rule, as if typed.
+QString load_list_text(const nlohmann::json& value);
+// A list option's items: its text split at commas, each trimmed, the empty ones left out.
+QStringList list_items(const QString& text);
 
 // Current option values. Any thread may read; the window thread writes. `changed` is emitted on
 // the writing thread after a value actually changed, so bound controls can follow.

@@ -106,6 +106,24 @@ QString manifest_file_name(const QString& base_name) {
     return base_name + QStringLiteral("_manifest.csv");
 }
 
+QString shot_list_file_name(const QString& base_name, ShotListFormat format) {
+    switch (format) {
+        case ShotListFormat::edl:
+            return base_name + QStringLiteral("_shots.edl");
+        case ShotListFormat::fcpxml:
+            return base_name + QStringLiteral("_shots.fcpxml");
+        case ShotListFormat::otio:
+            return base_name + QStringLiteral("_shots.otio");
+        case ShotListFormat::mlt:
+            return base_name + QStringLiteral("_shots.mlt");
+        case ShotListFormat::ffmetadata:
+            return base_name + QStringLiteral("_chapters.ffmetadata");
+        case ShotListFormat::matroska:
+            break;
+    }
+    return base_name + QStringLiteral("_chapters.xml");
+}
+
 QString review_video_label(std::optional<int> width, bool face_crop) {
     if (width) {
         return QStringLiteral("%1px").arg(*width);
@@ -127,6 +145,9 @@ qsizetype longest_name_ending() {
         QStringList names;
         names << output_folder_name({}) << manifest_file_name({}) << review_list_file_name({})
               << chosen_frames_file_name({});
+        for (const QString& format : option_choices(Opt::shot_list_var)) {
+            names << shot_list_file_name({}, *shot_list_format(format));
+        }
         const auto [sheet, pdf] = contact_sheet_file_names({});
         // The page falls back to PNG.
         names << sheet << pdf << sheet.left(sheet.lastIndexOf(QLatin1Char('.'))) + ".png";

@@ -1,11 +1,14 @@
 // Every piece of the names Vistrel writes for a video: its images' folder, the temporary and
-// final images, the contact sheet, the manifest and the review video with its list file. They
-// live together so that the rule fitting a base name to the file system sees every ending.
+// final images, the contact sheet, the manifest, the shot lists and the review video with its
+// list file. They live together so that the rule fitting a base name to the file system sees
+// every ending.
 #pragma once
 
 #include <QString>
 #include <optional>
 #include <utility>
+
+#include "core/choices.h"
 
 namespace vistrel {
 
@@ -38,6 +41,9 @@ QString chosen_frames_file_name(const QString& base_name);
 std::pair<QString, QString> contact_sheet_file_names(const QString& base_name);
 // "{base}_manifest.csv".
 QString manifest_file_name(const QString& base_name);
+// The shot list for editors in `format`: "{base}_shots.edl", ".fcpxml", ".otio", ".mlt", and
+// the chapters "{base}_chapters.ffmetadata" and "{base}_chapters.xml".
+QString shot_list_file_name(const QString& base_name, ShotListFormat format);
 
 // The review video's frame in its name: "{width}px", "vertical_centercrop" or
 // "vertical_facecrop".

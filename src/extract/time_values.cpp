@@ -1,6 +1,7 @@
 // Time values: the In and Out fields, and times as status lines and labels show them.
 #include "extract/time_values.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,30 @@ QString frame_timecode(long long frame, long long nominal_fps, bool drop_frame) 
         .arg(counted / fps % 60, 2, 10, QLatin1Char('0'))
         .arg(drop_frame ? QLatin1Char(';') : QLatin1Char(':'))
         .arg(counted % fps, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<long long> timecode_frame(const QString& timecode, long long nominal_fps,
+                                        bool drop_frame) {
+    static const QRegularExpression shape(
+        QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})([:;.])(\\d{2,3})$"));
+    const auto match = shape.match(timecode.trimmed());
+    const long long fps = std::max(1LL, nominal_fps);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const long long hours = match.captured(1).toLongLong();
+    const long long minutes = match.captured(2).toLongLong();
+    const long long seconds = match.captured(3).toLongLong();
+    const long long frames = match.captured(5).toLongLong();
+    const bool dropped_count = drop_frame && match.captured(4) != QStringLiteral(":");
+    const long long dropped = dropped_count ? fps / 15 : 0;
+    const bool skipped = seconds == 0 && minutes % 10 != 0 && frames < dropped;
+    if (hours > 23 || minutes > 59 || seconds > 59 || frames >= fps || skipped) {
+        return std::nullopt;
+    }
+    const long long total_minutes = hours * 60 + minutes;
+    return ((total_minutes * 60 + seconds) * fps + frames) -
+           dropped * (total_minutes - total_minutes / 10);
 }
 
 std::optional<double> parse_time_value(const QString& value) {

@@ -13,6 +13,11 @@ QString seconds_to_hhmmss(double seconds);
 // "HH:MM:SS:FF", or with drop-frame counting "HH:MM:SS;FF" (two frame numbers a minute skipped
 // at 30, four at 60, except every tenth minute), wrapping at 24 hours as timecode does.
 QString frame_timecode(long long frame, long long nominal_fps, bool drop_frame);
+// The frame a timecode names, counted as frame_timecode counts it: "HH:MM:SS:FF", or with a
+// ';' or '.' before the frames drop-frame where `drop_frame` allows it. Nothing for a text that
+// is no timecode at that rate (a field past its range, a frame number drop-frame skips).
+std::optional<long long> timecode_frame(const QString& timecode, long long nominal_fps,
+                                        bool drop_frame);
 
 // An In or Out field: blank is absent; seconds ("12,5" too), M:S or H:M:S. Throws PipelineError
 // "Invalid time value: {value}" otherwise.

@@ -64,6 +64,7 @@ struct PlanChoices {
     OutputPlace output_place = {};
     ContactSheetChoices contact_sheet = {};
     ReviewVideoChoices review_video = {};
+    std::vector<ShotListFormat> shot_lists = {};  // the lists for editors, beside the images
 
     // The images' extension, lower case.
     QString extension() const;
@@ -123,9 +124,11 @@ struct VideoPlan : PlanChoices {
     double start = 0;
     std::optional<double> end;
     std::optional<long long> image_count;
-    int jpg_quality = 0;        // percent, the default when none was given
-    std::optional<double> fps;  // FFprobe's rate: interval images are the frames it names
+    int jpg_quality = 0;         // percent, the default when none was given
+    std::optional<double> fps;   // FFprobe's rate: interval images are the frames it names
+    bool variable_rate = false;  // the frames come at uneven times; `fps` is their average
     std::optional<double> duration;
+    QString timecode;  // the start timecode the video is tagged with, if any
     // How much earlier any seek aims (seek_lead of the keyframe sample), so that the keyframe
     // FFmpeg decodes from shows the first frame wanted; the frames before it are dropped.
     double seek_lead = 0;

@@ -34,6 +34,7 @@ PlanChoices read_plan_choices(const OptionStore& options) {
     choices.output_place = output_place(options);
     choices.contact_sheet = contact_sheet_choices(options);
     choices.review_video = review_video_choices(options);
+    choices.shot_lists = shot_list_formats(options);
     return choices;
 }
 
@@ -112,7 +113,9 @@ VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& number
     plan.interval = numbers.interval.value_or(1.0);
     plan.start = numbers.in_sec.value_or(0.0);
     plan.fps = probe.fps;
+    plan.variable_rate = probe.variable_rate;
     plan.duration = probe.duration;
+    plan.timecode = probe.timecode;
     if (plan.duration) {
         plan.end = plan.out_sec ? std::min(*plan.out_sec, *plan.duration) : *plan.duration;
     } else {

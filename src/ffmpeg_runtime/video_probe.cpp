@@ -83,14 +83,8 @@ json first_stream(const json& root) {
     return stream;
 }
 
-// The average frame rate, else the base one; none when neither gives a finite positive rate.
-std::optional<double> read_frame_rate(const json& stream) {
-    json rate = "0/0";
-    if (is_given(stream, "avg_frame_rate")) {
-        rate = stream.at("avg_frame_rate");
-    } else if (is_given(stream, "r_frame_rate")) {
-        rate = stream.at("r_frame_rate");
-    }
+// A rate as FFprobe gives it ("30000/1001"); none when it is not a finite positive rate.
+std::optional<double> read_rate(const json& rate) {
     if (!rate.is_string()) {
         throw PipelineError(QStringLiteral("rate is not text"));
     }
@@ -105,6 +99,43 @@ std::optional<double> read_frame_rate(const json& stream) {
         return num / den;
     }
     return std::nullopt;
+}
+
+// The average frame rate, else the base one.
+std::optional<double> read_frame_rate(const json& stream) {
+    for (const char* key : {"avg_frame_rate", "r_frame_rate"}) {
+        if (is_given(stream, key)) {
+            return read_rate(stream.at(key));
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the average rate lies off the base one by more than rounding: frames at uneven
+// times, as phones record.
+bool reads_as_variable(const json& stream) {
+    if (!is_given(stream, "avg_frame_rate") || !is_given(stream, "r_frame_rate")) {
+        return false;
+    }
+    const auto average = read_rate(stream.at("avg_frame_rate"));
+    const auto base = read_rate(stream.at("r_frame_rate"));
+    constexpr double ROUNDING = 0.002;
+    return average && base && std::abs(*average - *base) > ROUNDING * *base;
+}
+
+// The start timecode among an object's tags, whatever its case ("TIMECODE" in Matroska).
+QString read_timecode(const json& object) {
+    const auto found = object.is_object() ? object.find("tags") : object.end();
+    if (found == object.end() || !found->is_object()) {
+        return {};
+    }
+    for (const auto& [key, value] : found->items()) {
+        if (value.is_string() && QString::fromStdString(key).compare(QStringLiteral("timecode"),
+                                                                     Qt::CaseInsensitive) == 0) {
+            return QString::fromStdString(value.get<std::string>()).trimmed();
+        }
+    }
+    return {};
 }
 
 // The display rotation of the stream's side data, in degrees; 0 when it has none.
@@ -182,6 +213,7 @@ VideoProbe parse_video_metadata(const QString& json_text) {
     const json stream = first_stream(root);
     VideoProbe probe;
     probe.fps = read_frame_rate(stream);
+    probe.variable_rate = reads_as_variable(stream);
     read_picture(stream, probe);
     if (duration > 0) {
         probe.duration = duration;
@@ -190,6 +222,12 @@ VideoProbe parse_video_metadata(const QString& json_text) {
         read_tags(*format, probe.tags);
     }
     read_tags(stream, probe.tags);
+    probe.timecode = read_timecode(stream);
+    if (const auto format = root.find("format"); format != root.end()) {
+        if (const QString timecode = read_timecode(*format); !timecode.isEmpty()) {
+            probe.timecode = timecode;
+        }
+    }
     try {
         probe.keyframes = parse_keyframe_sample(root);
     } catch (const std::exception&) {
@@ -232,10 +270,11 @@ VideoProbe get_video_metadata(RunControl& control, const std::optional<QString>&
         entries = QStringLiteral("format=duration,format_name:") + streams +
                   QStringLiteral(":packet=pts_time,dts_time,flags");
     }
+    QStringList tags{QStringLiteral("timecode")};
     if (with_tags) {
-        const QString keys = ORIGIN_TAGS.join(QLatin1Char(','));
-        entries += QStringLiteral(":format_tags=%1:stream_tags=%1").arg(keys);
+        tags << ORIGIN_TAGS;
     }
+    entries += QStringLiteral(":format_tags=%1:stream_tags=%1").arg(tags.join(QLatin1Char(',')));
     arguments << QStringLiteral("-show_entries") << entries << QStringLiteral("-of")
               << QStringLiteral("json") << video;
     const auto text = ffprobe_output(control, ffprobe_path, arguments);

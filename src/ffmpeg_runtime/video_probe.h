@@ -32,6 +32,9 @@ struct VideoProbe {
     // The container's tags that say where and when the video was made (ORIGIN_TAGS), by their
     // FFprobe names, the format's over the stream's; empty unless asked.
     std::map<QString, QString> tags = {};
+    // The frames come at uneven times: the average rate and the base one differ.
+    bool variable_rate = false;
+    QString timecode = {};  // the start timecode a camera or editor tagged, the format's first
 
     bool operator==(const VideoProbe&) const = default;
 };

@@ -2,6 +2,8 @@
 #include "review/review_outputs.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 #include <functional>
 
 #include "core/errors.h"
@@ -59,6 +61,34 @@ void make_review_video(const EngineContext& context, const ReviewInputs& inputs,
              QStringLiteral("Review video: ") + QDir::toNativeSeparators(*files.review_video));
 }
 
+// The images as the lists name them, in frame order.
+std::vector<ListedImage> listed_images(const std::vector<ImageRecord>& images) {
+    std::vector<ListedImage> listed;
+    for (const ImageRecord& image : images) {
+        listed.push_back({image.frame_number, QFileInfo(image.path).fileName(),
+                          note_of(image.notes, QStringLiteral("transition_frames")).toLongLong()});
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const ListedImage& a, const ListedImage& b) { return a.frame < b.frame; });
+    return listed;
+}
+
+void make_shot_lists(const EngineContext& context, const ReviewInputs& inputs, ReviewFiles& files) {
+    ShotList list = inputs.shot_list;
+    list.images = listed_images(inputs.images);
+    list.end_frame = std::max(list.end_frame, list.images.back().frame + 1);
+    files.shot_lists =
+        write_shot_lists(inputs.images_dir, inputs.base_name, inputs.shot_lists, list);
+    post_status(context.events, inputs.file_name + QStringLiteral(": shot lists saved"));
+    QStringList names;
+    for (const QString& path : files.shot_lists) {
+        names << QFileInfo(path).fileName();
+    }
+    post_log(context.events, QStringLiteral("Shot lists: %1 in %2")
+                                 .arg(names.join(QStringLiteral(", ")),
+                                      QDir::toNativeSeparators(inputs.images_dir)));
+}
+
 }  // namespace
 
 ReviewOutcome make_review_outputs(const EngineContext& context, const ReviewInputs& inputs) {
@@ -71,6 +101,8 @@ ReviewOutcome make_review_outputs(const EngineContext& context, const ReviewInpu
          [&](ReviewFiles& files) {
              files.manifest = write_manifest(inputs.images_dir, inputs.base_name, inputs.images);
          }},
+        {QStringLiteral("shot list"), !inputs.shot_lists.empty(), true, true,
+         [&](ReviewFiles& files) { make_shot_lists(context, inputs, files); }},
     };
     ReviewOutcome outcome;
     for (const ReviewOutput& output : outputs) {

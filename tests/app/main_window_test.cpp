@@ -130,7 +130,8 @@ TEST_F(MainWindowTest, TitleBarCloseWritesTheDefaultFileQuitWritesNothing) {
     const QByteArray written = read_settings().replace("\r\n", "\n");
     EXPECT_TRUE(written.startsWith("{\n  \"extract_mode\": \"interval\",\n")) << written.data();
     EXPECT_TRUE(written.contains("\n  \"interval\": \"5\",\n"));
-    EXPECT_TRUE(written.endsWith("\n  \"adaptive_shots\": false,\n  \"image_metadata\": false\n}"));
+    EXPECT_TRUE(written.endsWith(
+        "\n  \"adaptive_shots\": false,\n  \"image_metadata\": false,\n  \"shot_list\": []\n}"));
 
     MainWindow& again = start();
     QTest::keyClicks(again.in_entry, "00:00:01.5");
@@ -250,6 +251,49 @@ TEST_F(MainWindowTest, FormatSizeAndGlobalOutputRules) {
     EXPECT_FALSE(w.global_output_button->isEnabled());
 }
 
+// One switch for the lists, one box per format: the option is the list of the formats ticked,
+// kept in the settings file as a list, and a switch turned off and on again brings back the
+// formats it had.
+TEST_F(MainWindowTest, TheShotListExportTicksItsFormatsAndKeepsThemAsAList) {
+    MainWindow& w = start();
+    const auto ticked = [&w] {
+        QStringList names;
+        for (QCheckBox* format : w.shot_list_format_checks) {
+            EXPECT_EQ(format->isEnabled(), w.shot_list_check->isChecked());
+            if (format->isChecked()) {
+                names << format->text();
+            }
+        }
+        return names;
+    };
+    EXPECT_FALSE(w.shot_list_check->isChecked());
+    EXPECT_EQ(ticked(), QStringList());
+    w.shot_list_check->click();
+    EXPECT_EQ(app->options().text(Opt::shot_list_var), "edl,fcpxml,otio,mlt,ffmetadata,matroska");
+    EXPECT_EQ(ticked(), QStringList({"EDL", "FCPXML", "OTIO", "MLT", "FFmpeg chapters",
+                                     "Matroska chapters"}));
+    for (const int off : {1, 2, 4, 5}) {
+        w.shot_list_format_checks.at(off)->click();
+    }
+    EXPECT_EQ(app->options().text(Opt::shot_list_var), "edl,mlt");
+    w.shot_list_check->click();
+    EXPECT_EQ(app->options().text(Opt::shot_list_var), "");
+    EXPECT_EQ(ticked(), QStringList());
+    w.shot_list_check->click();
+    EXPECT_EQ(ticked(), QStringList({"EDL", "MLT"}));
+    w.close();
+    EXPECT_TRUE(read_settings()
+                    .replace("\r\n", "\n")
+                    .contains("\"shot_list\": [\n    \"edl\",\n    \"mlt\"\n  ]"));
+
+    MainWindow& again = start();
+    EXPECT_TRUE(again.shot_list_check->isChecked());
+    again.shot_list_format_checks.at(0)->click();
+    again.shot_list_format_checks.at(3)->click();  // the last format off turns the switch off
+    EXPECT_FALSE(again.shot_list_check->isChecked());
+    EXPECT_EQ(app->options().text(Opt::shot_list_var), "");
+}
+
 TEST_F(MainWindowTest, LogEntriesLoseTrailingSpaceOnly) {
     start();
     app->append_log("first line \n\t \n");
@@ -324,6 +368,9 @@ TEST_F(MainWindowTest, EveryControlIsReachableByKeyboardAndNamedAsShown) {
         {w.review_video_width_combo, "Width"},
         {w.review_video_crop_mode_combo, "Crop"},
         {w.review_video_fps_combo, "FPS"},
+        {w.shot_list_check, "Export the shot list for editors"},
+        {w.shot_list_format_checks.at(0), "EDL"},
+        {w.shot_list_format_checks.at(5), "Matroska chapters"},
         {w.global_output_check, "Define global output folder"},
         {w.global_output_entry, "Global output folder"},
         {w.global_output_button, "Browse"},

@@ -11,11 +11,13 @@
 #include <chrono>
 #include <thread>
 
+#include "core/choices.h"
 #include "core/errors.h"
 #include "extract/final_images.h"
 #include "support/engine_fixture.h"
 #include "support/event_printers.h"
 #include "support/qt_printers.h"
+#include "support/shot_list_readers.h"
 #include "support/tools.h"
 
 namespace vistrel {
@@ -387,6 +389,58 @@ TEST_F(PerVideo, ReviewOutputsAreMadeAndReportedOnBothRoads) {
     const QStringList empty_log = logged();
     EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for contact sheet"));
     EXPECT_TRUE(empty_log.contains("Empty.mp4: no final files available for review video"));
+}
+
+// Out of shot mode the lists hold the span as one clip with a mark at each image, counted from
+// the timecode the video is tagged with; a video whose frames come unevenly is counted at its
+// average rate, which the log says once; a list that cannot be written fails the video as the
+// manifest does, its images kept.
+TEST_F(PerVideo, ShotListsMarkEachIntervalImageAndFailAsTheManifestDoes) {
+    context.ffmpeg_path = testing::ffmpeg9_wrapper();
+    context.ffprobe_path = testing::ffprobe9_wrapper();
+    context.ffmpeg_runtime = probe_runtime(testing::ffmpeg9_wrapper());
+    options.set_flag(Opt::use_gpu_var, false);
+    ASSERT_EQ(set_option_from_text(options, Opt::shot_list_var, "edl,otio"), std::nullopt);
+    const QString tagged = dir.filePath("Tagged.mov");
+    testing::make_test_video(tagged, {"-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=25",
+                                      "-timecode", "01:00:00:00", "-pix_fmt", "yuv420p"});
+    const auto run = [this](const QString& video) {
+        BatchOutputNames names;
+        return run_one_video(context, options, video, {1.0, 92, {}, {}}, {1, 1}, false, names);
+    };
+    const VideoResult result = run(tagged);
+    ASSERT_EQ(result.images, 3);
+    ASSERT_EQ(result.review.shot_lists.size(), 2);
+    const std::vector<testing::ReadEdit> span{
+        {90000, 90075, 0, 0, testing::file_names(result.records).split(" ")}};
+    const QDir folder(result.output.output_dir);
+    EXPECT_EQ(testing::read_otio(testing::read_text(folder.filePath("Tagged_shots.otio")), {25, 1}),
+              span);
+    const QString edl = testing::read_text(folder.filePath("Tagged_shots.edl"));
+    std::vector<testing::ReadEdit> recorded = span;
+    recorded[0].record_in = 90000;
+    EXPECT_EQ(testing::read_edl(edl, 25), recorded);
+    EXPECT_TRUE(edl.contains("* LOC: 01:00:02:00 YELLOW  Tagged_00-00-02-000.jpg\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("Tagged_manifest.csv")));  // what reuse reads
+
+    const QString uneven = dir.filePath("Uneven.mp4");
+    testing::make_test_video(
+        uneven, {"-f", "lavfi", "-i", "testsrc=duration=3:size=64x48:rate=25", "-vf",
+                 "setpts='(N+12*gte(N\\,25))/25/TB'", "-fps_mode", "vfr", "-pix_fmt", "yuv420p"});
+    ASSERT_EQ(run(uneven).review.shot_lists.size(), 2);
+    EXPECT_EQ(logged()
+                  .filter("Uneven.mp4: variable frame rate: the shot lists count frames at "
+                          "its average rate")
+                  .size(),
+              1);
+
+    ASSERT_TRUE(QFile::remove(folder.filePath("Tagged_shots.edl")));
+    ASSERT_TRUE(folder.mkpath("Tagged_shots.edl/in the way"));
+    const VideoResult failed = run(tagged);
+    EXPECT_EQ(failed.images, 3);
+    ASSERT_TRUE(failed.failure.has_value());
+    EXPECT_TRUE(failed.failure->contains("Tagged_shots.edl")) << failed.failure->toStdString();
+    EXPECT_TRUE(QFileInfo::exists(failed.records.at(2).path));
 }
 
 TEST_F(PerVideo, AnOutputFolderThatCannotBeMadeFailsWithTheSystemsWords) {

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -18,6 +21,7 @@
 #include "review/manifest.h"
 #include "support/engine_fixture.h"
 #include "support/qt_printers.h"
+#include "support/shot_list_readers.h"
 #include "support/tools.h"
 
 namespace vistrel {
@@ -147,20 +151,95 @@ void expect_fixture_shots(const std::vector<ImageRecord>& records,
         const ImageRecord& record = records[i + 1];
         SCOPED_TRACE(QFileInfo(record.path).fileName().toStdString());
         EXPECT_EQ(note_of(record.notes, "transition"), transition_name(expected.kind));
+        const long long length = note_of(record.notes, "transition_frames").toLongLong();
         if (expected.kind == ShotTransition::cut) {
             EXPECT_EQ(record.frame_number, expected.first);
+            EXPECT_EQ(length, 0);
         } else {
             EXPECT_GT(record.frame_number, expected.last);
             EXPECT_LE(record.frame_number, expected.last + 4);
+            // Where the transition began, for the editors' lists' dissolves.
+            EXPECT_NEAR(record.frame_number - length, expected.first, 3);
         }
     }
 }
 
+// The lists for editors beside the images, each read back to every shot where its still says it
+// starts (after a dissolve, where the dissolve begins, with its length), by strict readers and,
+// on Linux, by the real engines: melt plays the project frame for frame, FFmpeg muxes the
+// chapters, mkvmerge takes Matroska's.
+std::map<QString, QByteArray> expect_shot_lists(const VideoResult& result, const QString& video,
+                                                long long frames) {
+    std::vector<ListedImage> images;
+    for (const ImageRecord& record : result.records) {
+        images.push_back({record.frame_number, QFileInfo(record.path).fileName(),
+                          note_of(record.notes, "transition_frames").toLongLong()});
+    }
+    const std::vector<testing::ReadEdit> edits = testing::expected_edits(images, frames);
+    const QDir folder(result.output.output_dir);
+    const auto list = [&](const char* ending) {
+        return folder.filePath(result.output.base_name + ending);
+    };
+    EXPECT_EQ(testing::read_edl(testing::read_text(list("_shots.edl")), 25), edits);
+    EXPECT_EQ(testing::read_fcpxml(testing::read_text(list("_shots.fcpxml")), {25, 1}), edits);
+    EXPECT_EQ(testing::read_otio(testing::read_text(list("_shots.otio")), {25, 1}), edits);
+    EXPECT_EQ(testing::read_mlt(testing::read_text(list("_shots.mlt"))), edits);
+    std::map<QString, QByteArray> written;
+    for (const QString& path : result.review.shot_lists) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        written[path] = file.readAll();
+    }
+    EXPECT_EQ(written.size(), 6U);
+#ifndef Q_OS_WIN
+    const QString played = folder.filePath("played.nut");
+    EXPECT_TRUE(testing::run_tool("melt", {"-quiet", list("_shots.mlt"), "-consumer",
+                                           "avformat:" + played, "vcodec=ffv1"})
+                    .ended_well);
+    const testing::ToolRun count =
+        testing::run_tool(testing::ffprobe9_wrapper(),
+                          {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", played});
+    EXPECT_EQ(count.output.trimmed().toLongLong(), frames);
+    const QString muxed = folder.filePath("chapters.mkv");
+    EXPECT_TRUE(testing::run_tool(testing::ffmpeg9_wrapper(),
+                                  {"-v", "error", "-i", video, "-i", list("_chapters.ffmetadata"),
+                                   "-map_metadata", "1", "-codec", "copy", muxed})
+                    .ended_well);
+    const QJsonArray chapters =
+        QJsonDocument::fromJson(
+            testing::run_tool(testing::ffprobe9_wrapper(),
+                              {"-v", "error", "-show_chapters", "-of", "json", muxed})
+                .output)
+            .object()["chapters"]
+            .toArray();
+    EXPECT_EQ(chapters.size(), static_cast<qsizetype>(images.size()));
+    for (qsizetype i = 0; i < std::min(chapters.size(), static_cast<qsizetype>(images.size()));
+         ++i) {  // chapters start at the stills
+        EXPECT_EQ(chapters[i]["start_time"].toString(),
+                  QString::number(
+                      static_cast<double>(images[static_cast<std::size_t>(i)].frame) / 25, 'f', 6));
+    }
+    EXPECT_TRUE(testing::run_tool("mkvmerge", {"-q", "-o", folder.filePath("chapters2.mkv"),
+                                               "--chapters", list("_chapters.xml"), muxed})
+                    .ended_well);
+    for (const char* name : {"played.nut", "chapters.mkv", "chapters2.mkv"}) {
+        QFile::remove(folder.filePath(name));
+    }
+#endif
+    return written;
+}
+
 TEST_F(Shots, EveryTransitionOfTheFixtureGivesOneSettledStill) {
-    const VideoResult result = run(fixture());
+    ASSERT_EQ(set_option_from_text(options, Opt::shot_list_var,
+                                   option_choices(Opt::shot_list_var).join(',')),
+              std::nullopt);
+    const QString video = fixture();
+    const VideoResult result = run(video);
     ASSERT_EQ(result.end, VideoEnd::extracted);
     expect_fixture_shots(result.records);
     EXPECT_TRUE(logged().contains("shots.mp4: 7 shots: 3 after a dissolve or fade"));
+    const std::map<QString, QByteArray> lists = expect_shot_lists(result, video, 410);
 
     // The manifest says how each shot began, and a batch run again with bypass reads it back.
     const QString manifest = *result.review.manifest;
@@ -169,7 +248,7 @@ TEST_F(Shots, EveryTransitionOfTheFixtureGivesOneSettledStill) {
     const QByteArray first_manifest = file.readAll();
     file.close();
     EXPECT_TRUE(first_manifest.startsWith(
-        "file_name,seconds,timecode,frame_number,transition,shot_score\r\n"));
+        "file_name,seconds,timecode,frame_number,transition,shot_score,transition_frames\r\n"));
     options.set_flag(Opt::bypass_existing_var, true);
     const VideoResult reused = run(dir.filePath("shots.mp4"));
     EXPECT_EQ(reused.end, VideoEnd::reused);
@@ -182,6 +261,12 @@ TEST_F(Shots, EveryTransitionOfTheFixtureGivesOneSettledStill) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), first_manifest);
     file.close();
+    // The lists too are written again from the records, byte for byte.
+    for (const auto& [path, bytes] : lists) {
+        QFile again(path);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), bytes) << path.toStdString();
+    }
 
     // From In to Out: In's frame starts, the shots after it keep their frames.
     options.set_flag(Opt::bypass_existing_var, false);
@@ -197,6 +282,13 @@ TEST_F(Shots, EveryTransitionOfTheFixtureGivesOneSettledStill) {
     ASSERT_EQ(frames.size(), 5U);
     EXPECT_EQ(frames[0], 75);
     EXPECT_EQ(std::vector<long long>(frames.begin() + 1, frames.end()), whole);
+    // The lists cover In to Out in the video's own frames, the timeline from In.
+    const std::vector<testing::ReadEdit> edl = testing::read_edl(
+        testing::read_text(QDir(range.output.output_dir).filePath("shots_shots.edl")), 25);
+    ASSERT_EQ(edl.size(), 5U);
+    EXPECT_EQ(edl.front().source_in, 75);
+    EXPECT_EQ(edl.front().record_in, 0);
+    EXPECT_EQ(edl.back().source_out, 313);  // the frames before 12.5 s
 }
 
 TEST_F(Shots, EditedFootageGivesEveryShotAPersonMarksAndNoneForTheTraps) {

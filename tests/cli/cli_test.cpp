@@ -172,6 +172,12 @@ TEST_F(Cli, OptionsComeFromTheSettingsFileThenEachSetAndTheFileIsNeverWritten) {
     ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_EQ(images(folder), QStringList({"clip_00-00-00-000.jpg", "clip_00-00-01-500.jpg",
                                            "clip_00-00-03-000.jpg"}));
+    // A list option takes its items between commas.
+    QDir(folder).removeRecursively();
+    result = run({"--set", "shot_list=edl,FCPXML", clip});
+    ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList({"*_shots.*", "*_chapters.*"}, QDir::Files),
+              QStringList({"clip_shots.edl", "clip_shots.fcpxml"}));
     QFile file(settings);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -186,7 +192,10 @@ TEST_F(Cli, OptionsComeFromTheSettingsFileThenEachSetAndTheFileIsNeverWritten) {
          "generate_contact_sheet, contact_sheet_pdf, contact_sheet_timecode, "
          "contact_sheet_caption, contact_sheet_size, contact_sheet_custom_width, "
          "generate_review_video, review_video_width, review_video_fps, review_video_crop_mode, "
-         "in_time, out_time, pick_sharpest, adaptive_shots, image_metadata\n"},
+         "in_time, out_time, pick_sharpest, adaptive_shots, image_metadata, shot_list\n"},
+        {{"--set", "shot_list=edl,aaf", clip},
+         "vistrel-cli: --set shot_list: \"aaf\" is not one of: edl, fcpxml, otio, mlt, "
+         "ffmetadata, matroska\n"},
         {{"--set", "output_format=tiff", clip},
          "vistrel-cli: --set output_format: \"tiff\" is not one of: jpg, png, exr, dpx\n"},
         {{"--set", "use_gpu=off", clip},

@@ -70,6 +70,8 @@ TEST(CliArguments, HelpListsEverySettingsKeyOnceWithWhatItTakesAndItsDefault) {
         "  out_time\n      seconds or HH:MM:SS, empty for the end; default empty\n",
         "  review_video_width\n      one of: 800, 1280, 1920, 3840, vertical 1080x1920 autocrop; "
         "default 1280\n",
+        "  shot_list\n      any of: edl, fcpxml, otio, mlt, ffmetadata, matroska, between commas; "
+        "default none\n",
     };
     for (const char* entry : entries) {
         EXPECT_TRUE(help.contains(entry)) << entry << "\n" << help.toStdString();

@@ -1,5 +1,5 @@
-#include "core/choices.h"
 #include "core/options.h"
+#include "core/choices.h"
 #include "support/case_names.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"output_format", R"("JPG")", "JPG", false},
         LoadCase{"output_format", "null", "", false},
         LoadCase{"global_output_path", R"("D:\\Vidéos\\日本")", "D:\\Vidéos\\日本", false},
-        LoadCase{"in_time", R"("00:00:01.500")", "00:00:01.500", false}),
+        LoadCase{"in_time", R"("00:00:01.500")", "00:00:01.500", false},
+        // a list: its items by the text rule; a lone value as if typed
+        LoadCase{"shot_list", R"(["edl", "mlt"])", "edl,mlt", false},
+        LoadCase{"shot_list", R"("edl")", "edl", false}, LoadCase{"shot_list", "[]", "", false},
+        LoadCase{"shot_list", "null", "", false}),
     [](const ::testing::TestParamInfo<LoadCase>& info) {
         return testing::case_name(info.index,
                                   std::string(info.param.key) + " " + info.param.stored_json);
@@ -91,9 +95,11 @@ TEST(OptionStore, SettingsMappingHasEveryKeyInTableOrderAndNoStrangers) {
     for (const auto& [key, value] : data.items()) {
         EXPECT_EQ(key, OPTION_TABLE[i].key);
         EXPECT_EQ(value.is_boolean(), OPTION_TABLE[i].kind == OptionKind::flag) << key;
+        EXPECT_EQ(value.is_array(), OPTION_TABLE[i].kind == OptionKind::list) << key;
         ++i;
     }
     EXPECT_EQ(data["output_format"], "exr");
+    EXPECT_EQ(data["shot_list"], json::array());
     EXPECT_FALSE(data.contains("not_an_option"));
 }
 
@@ -169,7 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"bypass_existing", "true", "true", false},
         TypedCase{"bypass_existing", "1", "true", false},
         TypedCase{"use_gpu", "no", "\"no\" is not a truth value: use true or false", true},
-        TypedCase{"use_gpu", "", "\"\" is not a truth value: use true or false", true}),
+        TypedCase{"use_gpu", "", "\"\" is not a truth value: use true or false", true},
+        // a list keeps its values once each, in its own order
+        TypedCase{"shot_list", "mlt, EDL,edl", "edl,mlt", false},
+        TypedCase{"shot_list", R"(["otio"])", "otio", false}, TypedCase{"shot_list", "", "", false},
+        TypedCase{"shot_list", "edl,xml",
+                  "\"xml\" is not one of: edl, fcpxml, otio, mlt, ffmetadata, matroska", true}),
     [](const ::testing::TestParamInfo<TypedCase>& info) {
         return testing::case_name(info.index, std::string(info.param.key) + " " + info.param.typed);
     });

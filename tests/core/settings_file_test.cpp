@@ -41,7 +41,8 @@ const char* const DEFAULT_SETTINGS_TEXT = R"({
   "out_time": "",
   "pick_sharpest": false,
   "adaptive_shots": false,
-  "image_metadata": false
+  "image_metadata": false,
+  "shot_list": []
 })";
 
 QByteArray read_all(const QString& path) {

@@ -71,7 +71,17 @@ TEST(TimeValues, FrameTimecodeCountsAsEditorsDo) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(frame_timecode(c.frame, c.fps, c.drop), c.text) << c.frame << " at " << c.fps;
+        if (c.frame < c.fps * 86400) {  // and a video's start timecode reads back to its frame
+            EXPECT_EQ(timecode_frame(QString::fromLatin1(c.text), c.fps, c.drop), c.frame)
+                << c.text;
+        }
     }
+    // What is no timecode at the rate: a field past its range, a number drop-frame skips.
+    for (const char* text : {"00:00:00:30", "00:60:00:00", "24:00:00:00", "00:01:00;00",
+                             "00:01:00;01", "1:00:00:00", "01:00:00"}) {
+        EXPECT_EQ(timecode_frame(QString::fromLatin1(text), 30, true), std::nullopt) << text;
+    }
+    EXPECT_EQ(timecode_frame(QStringLiteral("00:01:00;00"), 25, false), 1500);
 }
 
 TEST(TimeValues, ParseTimeValue) {

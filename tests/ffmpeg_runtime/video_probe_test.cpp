@@ -148,8 +148,8 @@ TEST(MetadataRead, AFailingFFprobeLosesEvenValidOutput) {
               QStringList({"-v error -select_streams v:0 -show_entries "
                            "format=duration:stream=avg_frame_rate,r_frame_rate,width,height,"
                            "color_transfer,field_order,sample_aspect_ratio,pix_fmt,color_range,"
-                           "color_space,color_primaries:stream_side_data=rotation -of json "
-                           "/any/video.mp4"}));
+                           "color_space,color_primaries:stream_side_data=rotation:"
+                           "format_tags=timecode:stream_tags=timecode -of json /any/video.mp4"}));
 }
 
 TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
@@ -168,12 +168,14 @@ TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
     EXPECT_EQ(read.keyframes.format_name, "mov,mp4");
     EXPECT_EQ(read.keyframes.keyframes, std::vector<double>({0.08, 2.08}));
     EXPECT_NEAR(read.keyframes.keyframe_delay, 0.08, 1e-9);
-    EXPECT_EQ(testing::scripted_calls(dir.path()),
-              QStringList({"-v error -select_streams v:0 -read_intervals %+20 -show_entries "
-                           "format=duration,format_name:stream=avg_frame_rate,r_frame_rate,width,"
-                           "height,color_transfer,field_order,sample_aspect_ratio,pix_fmt,"
-                           "color_range,color_space,color_primaries:stream_side_data=rotation:"
-                           "packet=pts_time,dts_time,flags -of json /any/video.mp4"}));
+    EXPECT_EQ(
+        testing::scripted_calls(dir.path()),
+        QStringList({"-v error -select_streams v:0 -read_intervals %+20 -show_entries "
+                     "format=duration,format_name:stream=avg_frame_rate,r_frame_rate,width,"
+                     "height,color_transfer,field_order,sample_aspect_ratio,pix_fmt,"
+                     "color_range,color_space,color_primaries:stream_side_data=rotation:"
+                     "packet=pts_time,dts_time,flags:format_tags=timecode:stream_tags=timecode "
+                     "-of json /any/video.mp4"}));
 
     // A packet list of a bad shape costs the sample, not the metadata.
     const VideoProbe odd = parse_video_metadata(QString::fromUtf8(
@@ -193,6 +195,31 @@ TEST(MetadataRead, TheKeyframesOfTheStartComeInTheSameRun) {
     EXPECT_EQ(listed.keyframes.keyframes.size(), 5u);
     listed.keyframes = {};
     EXPECT_EQ(listed, plain);
+}
+
+// The start timecode an editor's list counts from, whatever case its tag has, the container's
+// over the stream's; frames at uneven times, where the average rate leaves the base one.
+TEST(MetadataRead, TheStartTimecodeAndAnUnevenRate) {
+    const struct {
+        const char* json;
+        const char* timecode;
+        bool variable;
+    } cases[] = {
+        {R"({"streams":[{"avg_frame_rate":"25/1","r_frame_rate":"25/1",)"
+         R"("tags":{"timecode":"01:00:00:00"}}]})",
+         "01:00:00:00", false},
+        {R"({"streams":[{"avg_frame_rate":"30000/1001","r_frame_rate":"30000/1001",)"
+         R"("tags":{"timecode":"00:59:00;02"}}],"format":{"tags":{"TIMECODE":"10:00:00;00"}}})",
+         "10:00:00;00", false},
+        {R"({"streams":[{"avg_frame_rate":"2155/100","r_frame_rate":"25/1"}]})", "", true},
+        {R"({"streams":[{"avg_frame_rate":"0/0","r_frame_rate":"25/1"}]})", "", false},
+    };
+    for (const auto& c : cases) {
+        const VideoProbe probe = parse_video_metadata(QString::fromUtf8(c.json));
+        EXPECT_EQ(probe.timecode, c.timecode) << c.json;
+        EXPECT_EQ(probe.variable_rate, c.variable) << c.json;
+        EXPECT_TRUE(probe.tags.empty());  // a timecode is no origin tag
+    }
 }
 
 TEST(MetadataRead, CancelStopsAProbeThatHangs) {

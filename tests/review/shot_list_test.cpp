@@ -14,6 +14,7 @@
 
 #include "review/shot_list.h"
 #include "support/case_names.h"
+#include "support/shot_list_readers.h"
 #include "support/tools.h"
 
 namespace vistrel {
@@ -60,25 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         return testing::case_name(info.index, info.param.name);
     });
 
+using testing::run_tool;
+using testing::ToolRun;
+
 // Writes a list to disk as its reader takes it; false when it could not.
 bool write_text(const QString& path, const QString& text) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
-
-// What a reader program said, and whether it ended, and ended well, within the hang limit.
-struct ToolRun {
-    bool ended_well = false;
-    QByteArray output;
-    QByteArray errors;
-};
-
-ToolRun run_tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    const bool ended = process.waitForFinished(120000);
-    return {ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 // FFmpeg's own reader: the chapters muxed into a copy of the video come back, each start and
@@ -188,9 +177,15 @@ TEST(ShotListMlt, MeltPlaysEachShotFromItsFirstFrame) {
                 "color=c=black:s=64x48:r=25:d=4,format=yuv420p,geq=lum='16+mod(N*7\\,200)':cb=128:"
                 "cr=128",
                 "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"});
-    const ShotList list{
-        {25, 1}, 100, true, {{0, "a.jpg"}, {37, "b & c.jpg"}, {75, "d.jpg"}}, "clip & <1>.mp4", 0,
-        video,   64,  48};
+    const ShotList list{{25, 1},
+                        100,
+                        true,
+                        {{0, "a.jpg"}, {37, "b & c.jpg"}, {75, "d.jpg", 10}},
+                        "clip & <1>.mp4",
+                        0,
+                        video,
+                        64,
+                        48};
     const QString project = dir.filePath("shots.mlt");
     ASSERT_TRUE(write_text(project, mlt_xml(list)));
     const QString played = dir.filePath("played.nut");
@@ -209,211 +204,151 @@ TEST(ShotListMlt, MeltPlaysEachShotFromItsFirstFrame) {
         brightness << match.next().captured(1).toDouble();
     }
     ASSERT_EQ(brightness.size(), 100);  // the whole span, no frame more or less
-    for (const long long start : {0, 36, 37, 74, 75, 99}) {
-        EXPECT_NEAR(brightness[static_cast<int>(start)], 16 + (start * 7) % 200, 1.0) << start;
+    EXPECT_EQ(testing::read_mlt(mlt_xml(list)), testing::expected_edits(list.images, 100));
+    for (const long long start : {0, 36, 37, 64, 65, 99}) {
+        // Within rounding: neighbouring frames lie 7 apart.
+        EXPECT_NEAR(brightness[static_cast<int>(start)], 16 + (start * 7) % 200, 1.5) << start;
     }
     EXPECT_TRUE(
         mlt_xml(list).contains("<property name=\"meta.vistrel.image\">b &amp; c.jpg</property>"));
     EXPECT_TRUE(mlt_xml(list).contains("clip &amp; &lt;1&gt;.mp4</property>"));
 }
 
-// Exact rational seconds, "N/Ds" or "Ns", as frames at `rate`; a time between frames fails.
-long long rational_frames(const QString& text, FrameRate rate) {
-    EXPECT_TRUE(text.endsWith('s')) << text.toStdString();
-    const QStringList parts = text.chopped(1).split('/');
-    const long long top = parts[0].toLongLong();
-    const long long bottom = parts.size() > 1 ? parts[1].toLongLong() : 1;
-    EXPECT_EQ(top * rate.num % (bottom * rate.den), 0) << text.toStdString();
-    return top * rate.num / (bottom * rate.den);
-}
-
-// A path with what URLs and XML must escape, in a 29.97 video with cuts at frames 37 and 75.
+// A path with what URLs and XML must escape, in a 29.97 video that starts at 01:00:00;00, with
+// a cut at frame 37 and a ten-frame dissolve settling at 75.
 ShotList escaped_ntsc_list() {
     return {{30000, 1001},
             120,
             true,
-            {{0, "a.jpg"}, {37, "b & <c>.jpg"}, {75, "d.jpg"}},
+            {{0, "a.jpg"}, {37, "b & <c>.jpg"}, {75, "d.jpg", 10}},
             "Mañana 100% & <1>.mp4",
             0,
             QDir::cleanPath(QDir::tempPath() + "/shots/Mañana 100% & <1>.mp4"),
             640,
-            360};
+            360,
+            107892};
 }
 
 TEST(ShotListFcpxml, ClipsInExactRationalTimeReadBackToTheCutFrames) {
     const ShotList list = escaped_ntsc_list();
-    QXmlStreamReader xml(fcpxml(list));
-    QStringList clips, markers;
-    std::vector<long long> offsets, starts, durations, marker_starts;
-    long long sequence_frames = -1;
+    const QString text = fcpxml(list);
+    EXPECT_EQ(testing::read_fcpxml(text, list.rate),
+              testing::expected_edits(list.images, 120, 107892, 107892));
+    QXmlStreamReader xml(text);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) {
             continue;
         }
         const QXmlStreamAttributes at = xml.attributes();
-        if (xml.name() == u"fcpxml") {
-            EXPECT_EQ(at.value("version"), u"1.10");
-        } else if (xml.name() == u"format") {
+        if (xml.name() == u"format") {
             EXPECT_EQ(at.value("frameDuration"), u"1001/30000s");
         } else if (xml.name() == u"media-rep") {
             EXPECT_EQ(QUrl(at.value("src").toString()).toLocalFile(), list.video_path);
             EXPECT_FALSE(at.value("src").contains(' '));
         } else if (xml.name() == u"sequence") {
-            sequence_frames = rational_frames(at.value("duration").toString(), list.rate);
             EXPECT_EQ(at.value("tcFormat"), u"DF");
-        } else if (xml.name() == u"asset-clip") {
-            clips << at.value("name").toString();
-            offsets.push_back(rational_frames(at.value("offset").toString(), list.rate));
-            starts.push_back(rational_frames(at.value("start").toString(), list.rate));
-            durations.push_back(rational_frames(at.value("duration").toString(), list.rate));
-        } else if (xml.name() == u"marker") {
-            markers << at.value("value").toString();
-            marker_starts.push_back(rational_frames(at.value("start").toString(), list.rate));
+        } else if (xml.name() == u"asset") {
+            EXPECT_EQ(at.value("start"), u"107999892/30000s");  // 01:00:00;00
         }
     }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(clips, QStringList({"Shot 1", "Shot 2", "Shot 3"}));
-    EXPECT_EQ(starts, (std::vector<long long>{0, 37, 75}));
-    EXPECT_EQ(offsets, (std::vector<long long>{0, 37, 75}));
-    EXPECT_EQ(durations, (std::vector<long long>{37, 38, 45}));
-    EXPECT_EQ(sequence_frames, 120);  // the durations sum to the span
-    EXPECT_EQ(markers, QStringList({"a.jpg", "b & <c>.jpg", "d.jpg"}));
-    EXPECT_EQ(marker_starts, (std::vector<long long>{0, 37, 75}));
 }
 
 TEST(ShotListOtio, OneClipPerShotInFramesAtTheVideosRate) {
     ShotList list = escaped_ntsc_list();
-    QJsonParseError error{};
-    const QJsonObject timeline = QJsonDocument::fromJson(otio_json(list).toUtf8(), &error).object();
-    ASSERT_EQ(error.error, QJsonParseError::NoError);
-    EXPECT_EQ(timeline["OTIO_SCHEMA"].toString(), "Timeline.1");
-    const QJsonObject stack = timeline["tracks"].toObject();
-    EXPECT_EQ(stack["OTIO_SCHEMA"].toString(), "Stack.1");
-    const QJsonArray tracks = stack["children"].toArray();
-    ASSERT_EQ(tracks.size(), 1);
-    EXPECT_EQ(tracks[0].toObject()["kind"].toString(), "Video");
-    const QJsonArray clips = tracks[0].toObject()["children"].toArray();
-    ASSERT_EQ(clips.size(), 3);
-    const long long firsts[] = {0, 37, 75};
-    const long long lengths[] = {37, 38, 45};
-    for (int i = 0; i < 3; ++i) {
-        const QJsonObject clip = clips[i].toObject();
-        EXPECT_EQ(clip["OTIO_SCHEMA"].toString(), "Clip.2");
-        const QJsonObject range = clip["source_range"].toObject();
-        for (const char* end : {"start_time", "duration"}) {
-            EXPECT_DOUBLE_EQ(range[end].toObject()["rate"].toDouble(), 30000.0 / 1001);
-        }
-        EXPECT_EQ(range["start_time"].toObject()["value"].toDouble(), firsts[i]);
-        EXPECT_EQ(range["duration"].toObject()["value"].toDouble(), lengths[i]);
-        const QJsonObject reference = clip["media_references"]
-                                          .toObject()[clip["active_media_reference_key"].toString()]
-                                          .toObject();
-        EXPECT_EQ(reference["OTIO_SCHEMA"].toString(), "ExternalReference.1");
-        EXPECT_EQ(QUrl(reference["target_url"].toString()).toLocalFile(), list.video_path);
-        const QJsonArray marks = clip["markers"].toArray();
-        ASSERT_EQ(marks.size(), 1);
-        EXPECT_EQ(marks[0].toObject()["name"].toString(), list.images[i].name);
-    }
+    const QString text = otio_json(list);
+    EXPECT_EQ(testing::read_otio(text, list.rate),
+              testing::expected_edits(list.images, 120, 107892, 0));
+    const QJsonValue tracks = QJsonDocument::fromJson(text.toUtf8()).object()["tracks"];
+    const QJsonValue clip = tracks["children"][0]["children"][0];
+    EXPECT_EQ(
+        QUrl(clip["media_references"]["DEFAULT_MEDIA"]["target_url"].toString()).toLocalFile(),
+        list.video_path);
     // Marks at images: the span as one clip with a marker at each.
     list.by_shots = false;
-    const QJsonArray span = QJsonDocument::fromJson(otio_json(list).toUtf8())
-                                .object()["tracks"]
-                                .toObject()["children"]
-                                .toArray()[0]
-                                .toObject()["children"]
-                                .toArray();
-    ASSERT_EQ(span.size(), 1);
-    EXPECT_EQ(span[0].toObject()["markers"].toArray().size(), 3);
+    const std::vector<testing::ReadEdit> span = testing::read_otio(otio_json(list), list.rate);
+    ASSERT_EQ(span.size(), 1U);
+    EXPECT_EQ(span[0].marks, QStringList({"a.jpg", "b & <c>.jpg", "d.jpg"}));
 }
 
-// A strict reader of what the EDL's events say: every event line in CMX 3600's columns, its
-// timecodes turned back into frames (drop-frame by the separator).
-struct EdlEvent {
-    long long source_in, source_out, record_in, record_out;
-};
-
-long long timecode_frames(const QString& code, long long fps) {
-    const long long hours = code.mid(0, 2).toLongLong();
-    const long long minutes = hours * 60 + code.mid(3, 2).toLongLong();
-    long long frames =
-        (minutes * 60 + code.mid(6, 2).toLongLong()) * fps + code.mid(9, 2).toLongLong();
-    if (code[8] == QLatin1Char(';')) {
-        frames -= fps / 15 * (minutes - minutes / 10);
-    }
-    return frames;
-}
-
-std::vector<EdlEvent> read_edl(const QString& text, long long fps) {
-    const QRegularExpression event(
-        QStringLiteral("^(\\d{3})  AX       V     C        (\\d\\d:\\d\\d:\\d\\d[:;]\\d\\d) "
-                       "(\\S{11}) (\\S{11}) (\\S{11})$"));
-    std::vector<EdlEvent> events;
-    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
-        if (const auto match = event.match(line); match.hasMatch()) {
-            EXPECT_EQ(match.captured(1).toInt(), static_cast<int>(events.size()) + 1);
-            events.push_back(
-                {timecode_frames(match.captured(2), fps), timecode_frames(match.captured(3), fps),
-                 timecode_frames(match.captured(4), fps), timecode_frames(match.captured(5), fps)});
-        } else {
-            EXPECT_TRUE(line.isEmpty() || line.startsWith("* ") || line.startsWith("TITLE: ") ||
-                        line.startsWith("FCM: "))
-                << line.toStdString();
-        }
-    }
-    return events;
-}
-
-// One table over the rates, each with cuts at known frames: the EDL gives each cut at its frame,
-// each out point at the next shot's first frame, never one short.
+// One table over the rates, each with cuts at known frames and a dissolve: the EDL gives each
+// edit at its frame, each out point at the next edit's first frame, never one short.
 TEST(ShotListEdl, EveryRateReadsBackToTheCutFrames) {
     struct Case {
         FrameRate rate;
         long long fps;  // timecode's
         const char* fcm;
-        std::vector<long long> cuts;
+        std::vector<ListedImage> images;
         long long end;
+        const char* start_timecode;
     };
     const Case cases[] = {
-        {{25, 1}, 25, "FCM: NON-DROP FRAME", {0, 37, 75}, 100},
-        {{30000, 1001}, 30, "FCM: DROP FRAME", {0, 1800, 17982}, 18000},
-        {{24000, 1001}, 24, "FCM: NON-DROP FRAME", {0, 1, 25}, 48},
-        {{60000, 1001}, 60, "FCM: DROP FRAME", {0, 3600, 3601}, 4000},
-        {{50, 1}, 50, "FCM: NON-DROP FRAME", {0, 49, 50}, 51},
+        {{25, 1}, 25, "FCM: NON-DROP FRAME", {{0, "", 0}, {37, "", 0}, {75, "", 12}}, 100, ""},
+        {{30000, 1001},
+         30,
+         "FCM: DROP FRAME",
+         {{0, "", 0}, {1800, "", 30}, {17982, "", 0}},
+         18000,
+         ""},
+        {{24000, 1001},
+         24,
+         "FCM: NON-DROP FRAME",
+         {{0, "", 0}, {1, "", 0}, {25, "", 5}},
+         48,
+         "00:59:59:00"},
+        {{60000, 1001},
+         60,
+         "FCM: DROP FRAME",
+         {{0, "", 0}, {3600, "", 0}, {3601, "", 0}},
+         4000,
+         "01:00:00;00"},
+        {{50, 1},
+         50,
+         "FCM: NON-DROP FRAME",
+         {{0, "", 0}, {49, "", 0}, {50, "", 0}},
+         51,
+         "10:00:00:00"},
     };
     for (const Case& c : cases) {
-        ShotList list{c.rate, c.end, true, {}, "clip.mp4"};
-        for (const long long cut : c.cuts) {
-            list.images.push_back({cut, QStringLiteral("clip_%1.jpg").arg(cut)});
+        ShotList list{c.rate, c.end, true, c.images, "clip.mp4"};
+        for (ListedImage& image : list.images) {
+            image.name = QStringLiteral("clip_%1.jpg").arg(image.frame);
         }
+        list.start_timecode = start_timecode_frames(c.start_timecode, c.rate);
         const QString text = edl(list);
         EXPECT_TRUE(text.startsWith(QStringLiteral("TITLE: clip.mp4\r\n%1\r\n\r\n").arg(c.fcm)));
-        const std::vector<EdlEvent> events = read_edl(text, c.fps);
-        ASSERT_EQ(events.size(), c.cuts.size());
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            const long long out = i + 1 < c.cuts.size() ? c.cuts[i + 1] : c.end;
-            EXPECT_EQ(events[i].source_in, c.cuts[i]) << c.fps << " event " << i;
-            EXPECT_EQ(events[i].source_out, out) << c.fps << " event " << i;
-            EXPECT_EQ(events[i].record_in, c.cuts[i]);
-            EXPECT_EQ(events[i].record_out, out);
-        }
+        EXPECT_EQ(
+            testing::read_edl(text, c.fps),
+            testing::expected_edits(list.images, c.end, list.start_timecode, list.start_timecode))
+            << c.fps;
     }
 }
 
 TEST(ShotListEdl, TheSpanFromInAndMarksAtImages) {
-    const ShotList shots{{25, 1}, 100, true, {{50, "a.jpg"}, {75, "b.jpg"}}, "clip.mp4", 50};
+    ShotList shots{{25, 1}, 100, true, {{50, "a.jpg"}, {75, "b.jpg", 5}}, "clip.mp4", 50};
+    shots.start_timecode = 90000;  // 01:00:00:00
     EXPECT_EQ(edl(shots),
               "TITLE: clip.mp4\r\nFCM: NON-DROP FRAME\r\n\r\n"
-              "001  AX       V     C        00:00:02:00 00:00:03:00 00:00:00:00 00:00:01:00\r\n"
+              "001  AX       V     C        01:00:02:00 01:00:02:20 01:00:00:00 01:00:00:20\r\n"
               "* FROM CLIP NAME: clip.mp4\r\n* COMMENT: a.jpg\r\n"
-              "002  AX       V     C        00:00:03:00 00:00:04:00 00:00:01:00 00:00:02:00\r\n"
-              "* FROM CLIP NAME: clip.mp4\r\n* COMMENT: b.jpg\r\n");
+              "002  AX       V     C        01:00:02:20 01:00:02:20 01:00:00:20 01:00:00:20\r\n"
+              "002  AX       V     D    005 01:00:02:20 01:00:04:00 01:00:00:20 01:00:02:00\r\n"
+              "* FROM CLIP NAME: clip.mp4\r\n* TO CLIP NAME: clip.mp4\r\n* COMMENT: b.jpg\r\n");
     ShotList marks = shots;
     marks.by_shots = false;
+    marks.start_timecode = 0;
     EXPECT_EQ(edl(marks),
               "TITLE: clip.mp4\r\nFCM: NON-DROP FRAME\r\n\r\n"
               "001  AX       V     C        00:00:02:00 00:00:04:00 00:00:00:00 00:00:02:00\r\n"
               "* FROM CLIP NAME: clip.mp4\r\n"
               "* LOC: 00:00:00:00 YELLOW  a.jpg\r\n* LOC: 00:00:01:00 YELLOW  b.jpg\r\n");
+}
+
+// A start timecode that does not read at the video's rate counts as none.
+TEST(ShotListEdl, StartTimecodeAtTheVideosRate) {
+    EXPECT_EQ(start_timecode_frames("01:00:00;00", {30000, 1001}), 107892);
+    EXPECT_EQ(start_timecode_frames("01:00:00:00", {30000, 1001}), 108000);
+    EXPECT_EQ(start_timecode_frames("00:00:00:29", {25, 1}), 0);
+    EXPECT_EQ(start_timecode_frames("", {25, 1}), 0);
 }
 
 }  // namespace

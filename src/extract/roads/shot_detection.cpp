@@ -44,6 +44,8 @@ constexpr double CUT_COLOUR_RATIO = 2.5;
 constexpr double FLASH_RETURN = 0.5;
 // A gradual transition's drift begins above the rules' and lasts while above this share of it.
 constexpr double DRIFT_HOLD = 0.5;
+// A transition began where its drift stood this share of the way from the calm before it.
+constexpr double TRANSITION_BEGIN_SHARE = 0.2;
 // A span whose change is mostly undone by lining its frames up is camera motion.
 constexpr double MOTION_SHARE = 0.5;
 // A gradual transition has settled when less than this share of its change is left.
@@ -572,6 +574,34 @@ bool moves_within_a_shot(const std::vector<ShotScore>& scores, std::size_t first
            (!likeness.empty() && median(likeness) > MOTION_LIKENESS);
 }
 
+// Where the transition whose drift first stands out at `first` began, at most a second back.
+// The drift against the frame a second before climbs from the transition's first frame on:
+// back while it still falls, or while it stands a fifth of the way from the calm drift of the
+// shot before (the median of the second before that) to the drift at `first`, whichever goes
+// further. A dissolve between alike colours climbs slowly but stands out; a fade over a moving
+// picture stands out late but climbs steadily.
+std::size_t transition_begin(const std::vector<ShotScore>& scores, std::size_t first,
+                             std::size_t gap) {
+    std::vector<double> calm;
+    for (std::size_t k = first > 2 * gap ? first - 2 * gap : 0; k + gap < first; ++k) {
+        calm.push_back(drift_of(scores[k]));
+    }
+    const double level = calm.empty() ? 0 : median(calm);
+    const double above = level + TRANSITION_BEGIN_SHARE * (drift_of(scores[first]) - level);
+    const auto back_while = [&](const auto& holds) {
+        std::size_t begin = first;
+        while (begin > 0 && begin + gap > first && holds(begin - 1)) {
+            --begin;
+        }
+        return begin;
+    };
+    return std::min(back_while([&](std::size_t k) { return drift_of(scores[k]) > above; }),
+                    back_while([&](std::size_t k) {
+                        return drift_of(scores[k]) < drift_of(scores[k + 1]) &&
+                               drift_of(scores[k]) > 0;
+                    }));
+}
+
 // Gives the spans [first, settled] of the transitions found.
 std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<ShotScore>& scores,
                                                               double fps, const ShotRules& rules,
@@ -620,7 +650,10 @@ std::vector<std::pair<std::size_t, std::size_t>> find_gradual(const std::vector<
             continue;
         }
         if (!blank(scores[settled])) {  // a fade to black: the fade in that follows starts the shot
-            found.push_back({settled, scores[settled].seconds, {ShotTransition::gradual, peak}});
+            const auto frames =
+                static_cast<long long>(settled - transition_begin(scores, first, gap));
+            found.push_back(
+                {settled, scores[settled].seconds, {ShotTransition::gradual, peak, frames}});
             spans.emplace_back(first, settled);
         }
         i = std::max(i, settled + 1);

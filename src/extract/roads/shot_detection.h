@@ -33,6 +33,9 @@ QString transition_name(ShotTransition transition);
 struct ShotMark {
     ShotTransition transition = ShotTransition::start;
     double score = 0;  // how far the picture changed across it, 0 to 1
+    // A gradual transition's length in frames, from its first changing frame to the settled
+    // one the shot starts at; 0 for a cut.
+    long long transition_frames = 0;
 
     bool operator==(const ShotMark&) const = default;
 };

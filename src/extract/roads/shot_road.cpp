@@ -41,7 +41,8 @@ std::size_t shot_images_per_run(const QSize& picture) {
 ImageNotes shot_notes(const ShotMark& mark) {
     const QString transition = transition_name(mark.transition);
     return {{QStringLiteral("transition"), transition, QStringLiteral("Transition"), transition},
-            {QStringLiteral("shot_score"), QString::number(mark.score, 'f', 3)}};
+            {QStringLiteral("shot_score"), QString::number(mark.score, 'f', 3)},
+            {QStringLiteral("transition_frames"), QString::number(mark.transition_frames)}};
 }
 
 QString shots_summary(const std::vector<ShotMark>& shots) {
