@@ -254,35 +254,41 @@ QString mlt_profile(const ShotList& list) {
              QString::number(list.rate.den));
 }
 
-// The project's head: its frame, the bin Shotcut looks for, the black background its tracks
-// lie over and the video.
+// The project's head: its frame, the black background Shotcut lays its tracks over, the video
+// and the bin the editors look for.
 QStringList mlt_sources(const ShotList& list) {
     const long long length = list.end_frame - list.first_frame;
     const QString last = QString::number(length - 1);
-    return {QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"),
-            QStringLiteral("<mlt LC_NUMERIC=\"C\" version=\"7.12.0\" title=\"%1\" "
-                           "producer=\"main_bin\">")
-                .arg(list.video_name.toHtmlEscaped()),
-            mlt_profile(list),
-            QStringLiteral("  <playlist id=\"main_bin\">"),
-            mlt_property(QStringLiteral("xml_retain"), QStringLiteral("1"), 4),
-            QStringLiteral("  </playlist>"),
-            QStringLiteral("  <producer id=\"black\" in=\"0\" out=\"%1\">").arg(last),
-            mlt_property(QStringLiteral("length"), QString::number(length), 4),
-            mlt_property(QStringLiteral("eof"), QStringLiteral("pause"), 4),
-            mlt_property(QStringLiteral("resource"), QStringLiteral("0"), 4),
-            mlt_property(QStringLiteral("mlt_service"), QStringLiteral("color"), 4),
-            QStringLiteral("  </producer>"),
-            QStringLiteral("  <playlist id=\"background\">"),
-            QStringLiteral("    <entry producer=\"black\" in=\"0\" out=\"%1\"/>").arg(last),
-            QStringLiteral("  </playlist>"),
-            QStringLiteral("  <producer id=\"video\" in=\"%1\" out=\"%2\">")
-                .arg(list.first_frame)
-                .arg(list.end_frame - 1),
-            mlt_property(QStringLiteral("resource"), list.video_path, 4),
-            mlt_property(QStringLiteral("mlt_service"), QStringLiteral("avformat"), 4),
-            mlt_property(QStringLiteral("shotcut:caption"), list.video_name, 4),
-            QStringLiteral("  </producer>")};
+    return {
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"),
+        QStringLiteral("<mlt LC_NUMERIC=\"C\" version=\"7.12.0\" title=\"%1\" "
+                       "producer=\"main_bin\">")
+            .arg(list.video_name.toHtmlEscaped()),
+        mlt_profile(list),
+        QStringLiteral("  <producer id=\"black\" in=\"0\" out=\"%1\">").arg(last),
+        mlt_property(QStringLiteral("length"), QString::number(length), 4),
+        mlt_property(QStringLiteral("eof"), QStringLiteral("pause"), 4),
+        mlt_property(QStringLiteral("resource"), QStringLiteral("0"), 4),
+        mlt_property(QStringLiteral("mlt_service"), QStringLiteral("color"), 4),
+        QStringLiteral("  </producer>"), QStringLiteral("  <playlist id=\"background\">"),
+        QStringLiteral("    <entry producer=\"black\" in=\"0\" out=\"%1\"/>").arg(last),
+        QStringLiteral("  </playlist>"),
+        QStringLiteral("  <producer id=\"video\" in=\"%1\" out=\"%2\">")
+            .arg(list.first_frame)
+            .arg(list.end_frame - 1),
+        mlt_property(QStringLiteral("resource"), list.video_path, 4),
+        mlt_property(QStringLiteral("mlt_service"), QStringLiteral("avformat"), 4),
+        mlt_property(QStringLiteral("shotcut:caption"), list.video_name, 4),
+        mlt_property(QStringLiteral("kdenlive:id"), QStringLiteral("2"), 4),
+        QStringLiteral("  </producer>"),
+        // The editors' bin: Shotcut's playlist, Kdenlive's project clips.
+        QStringLiteral("  <playlist id=\"main_bin\">"),
+        mlt_property(QStringLiteral("xml_retain"), QStringLiteral("1"), 4),
+        mlt_property(QStringLiteral("kdenlive:docproperties.version"), QStringLiteral("1.1"), 4),
+        QStringLiteral("    <entry producer=\"video\" in=\"%1\" out=\"%2\"/>")
+            .arg(list.first_frame)
+            .arg(list.end_frame - 1),
+        QStringLiteral("  </playlist>")};
 }
 
 // The timeline: the shots' track over the background, as Shotcut composes its first video

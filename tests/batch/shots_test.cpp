@@ -168,7 +168,8 @@ void expect_fixture_shots(const std::vector<ImageRecord>& records,
 // starts (after a dissolve, where the dissolve begins, with its length), by strict readers and,
 // on Linux, by the real engines: melt plays the project frame for frame, FFmpeg muxes the
 // chapters, mkvmerge takes Matroska's.
-std::map<QString, QByteArray> expect_shot_lists(const VideoResult& result, const QString& video,
+std::map<QString, QByteArray> expect_shot_lists(const VideoResult& result,
+                                                [[maybe_unused]] const QString& video,
                                                 long long frames) {
     std::vector<ListedImage> images;
     for (const ImageRecord& record : result.records) {
