@@ -128,8 +128,11 @@ QStringList edl_event(int number, const ListClip& clip, const ShotList& list) {
     if (clip.dissolve == 0) {
         return {edl_line(number, QStringLiteral("C"), 0, clip.first, clip.end, list)};
     }
+    // CMX counts a transition in three digits: a longer one is held to 999 frames.
+    constexpr long long LONGEST = 999;
     return {edl_line(number, QStringLiteral("C"), 0, clip.first, clip.first, list),
-            edl_line(number, QStringLiteral("D"), clip.dissolve, clip.first, clip.end, list)};
+            edl_line(number, QStringLiteral("D"), std::min(clip.dissolve, LONGEST), clip.first,
+                     clip.end, list)};
 }
 
 }  // namespace

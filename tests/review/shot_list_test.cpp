@@ -333,6 +333,11 @@ TEST(ShotListEdl, TheSpanFromInAndMarksAtImages) {
               "002  AX       V     C        01:00:02:20 01:00:02:20 01:00:00:20 01:00:00:20\r\n"
               "002  AX       V     D    005 01:00:02:20 01:00:04:00 01:00:00:20 01:00:02:00\r\n"
               "* FROM CLIP NAME: clip.mp4\r\n* TO CLIP NAME: clip.mp4\r\n* COMMENT: b.jpg\r\n");
+    // A fade longer than CMX's three digits can count is held to 999 frames, its columns kept.
+    ShotList slow{{25, 1}, 3000, true, {{0, "a.jpg"}, {2500, "b.jpg", 1200}}, "clip.mp4"};
+    std::vector<testing::ReadEdit> held = testing::expected_edits(slow.images, 3000);
+    held[1].dissolve = 999;
+    EXPECT_EQ(testing::read_edl(edl(slow), 25), held);
     ShotList marks = shots;
     marks.by_shots = false;
     marks.start_timecode = 0;
