@@ -139,6 +139,11 @@ def main():
     path = os.path.join(work, "by_camera_path")
     take_frames(video, spaced, path)
     selections.append(("spaced by the camera's path, unshaken", path))
+    # The mode, on the video alone.
+    mode = os.path.join(work, "reconstruction_mode")
+    by_vistrel(cli, root, video, mode,
+               ["extract_mode=3D reconstruction", f"reconstruction_images={COUNT}"])
+    selections.append(("Vistrel 3D reconstruction mode", mode))
     for name, folder in selections:
         count = len([f for f in os.listdir(folder) if f.endswith(".png")])
         registered, points, error = judge(folder)

@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -229,6 +230,13 @@ void MainWindow::add_extraction_rows(QVBoxLayout* rows) {
         QStringLiteral("Scene sensitivity"), option_choices(Opt::scene_threshold_var), 10, 8, 16);
     adaptive_shots_check =
         row1.check(QStringLiteral("Find dissolves and fades, ignore flashes"), 16);
+    QLabel* images = row1.label(QStringLiteral("3D images"), 24, 8);
+    reconstruction_images_spin = row1.add(new QSpinBox(row1.widget()));
+    reconstruction_images_spin->setRange(10, 5000);
+    reconstruction_images_spin->setAccessibleName(images->text());
+    reconstruction_images_spin->setToolTip(
+        QStringLiteral("How many images 3D reconstruction mode spreads over the camera's motion"));
+    images->setBuddy(reconstruction_images_spin);
     rows->addWidget(row1.finish());
 
     Row row2(g, character_widths_);

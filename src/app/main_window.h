@@ -18,6 +18,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QSplitter;
 
 namespace vistrel {
@@ -70,7 +71,8 @@ class MainWindow : public QWidget {
 
     QComboBox* mode_combo = nullptr;
     QComboBox* scene_threshold_combo = nullptr;
-    QCheckBox* adaptive_shots_check = nullptr;  // scene cut detector mode only
+    QCheckBox* adaptive_shots_check = nullptr;       // scene cut detector mode only
+    QSpinBox* reconstruction_images_spin = nullptr;  // 3D reconstruction mode only
     QCheckBox* image_metadata_check = nullptr;
     QLabel* interval_label = nullptr;
     QLineEdit* interval_entry = nullptr;

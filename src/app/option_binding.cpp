@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <memory>
 
 #include "core/choices.h"
+#include "core/number_text.h"
 
 namespace vistrel {
 
@@ -38,6 +40,25 @@ void bind_check_box(QCheckBox* check, OptionStore& options, Opt id) {
     QObject::connect(&options, &OptionStore::changed, check, [check, &options, id](Opt changed) {
         if (changed == id) {
             check->setChecked(options.flag(id));
+        }
+    });
+}
+
+void bind_spin_box(QSpinBox* spin, OptionStore& options, Opt id) {
+    const auto show = [spin, &options, id] {
+        const auto number = parse_whole_number(options.text(id));
+        const std::string_view fallback = option_row(id).default_text;
+        spin->setValue(static_cast<int>(number.value_or(
+            parse_whole_number(
+                QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size())))
+                .value_or(spin->minimum()))));
+    };
+    show();
+    QObject::connect(spin, &QSpinBox::valueChanged, &options,
+                     [&options, id](int value) { options.set_text(id, QString::number(value)); });
+    QObject::connect(&options, &OptionStore::changed, spin, [show, id](Opt changed) {
+        if (changed == id) {
+            show();
         }
     });
 }

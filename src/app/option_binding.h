@@ -10,11 +10,14 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 
 namespace vistrel {
 
 void bind_line_edit(QLineEdit* edit, OptionStore& options, Opt id);
 void bind_check_box(QCheckBox* check, OptionStore& options, Opt id);
+// A whole number in the box's range: a stored text that is none shows the option's default.
+void bind_spin_box(QSpinBox* spin, OptionStore& options, Opt id);
 // A read-only list: a stored text the list does not offer stays shown (as the placeholder) until
 // the user picks a listed value.
 void bind_combo(QComboBox* combo, OptionStore& options, Opt id);

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -42,6 +43,7 @@ VistrelApp::VistrelApp(AppEnvironment environment, Dialogs& dialogs)
     bind_combo(w.mode_combo, options_, Opt::extract_mode_var);
     bind_combo(w.scene_threshold_combo, options_, Opt::scene_threshold_var);
     bind_check_box(w.adaptive_shots_check, options_, Opt::adaptive_shots_var);
+    bind_spin_box(w.reconstruction_images_spin, options_, Opt::reconstruction_images_var);
     bind_check_box(w.image_metadata_check, options_, Opt::image_metadata_var);
     bind_line_edit(w.interval_entry, options_, Opt::interval_var);
     bind_check_box(w.pick_sharpest_check, options_, Opt::pick_sharpest_var);
@@ -184,7 +186,13 @@ void VistrelApp::update_mode_ui() {
             w.interval_label->setText(QStringLiteral("Every frame no duplicates mode"));
             w.interval_suffix->setText(QStringLiteral("ignores the interval value"));
             break;
+        case ExtractMode::reconstruction:
+            w.interval_label->setText(QStringLiteral("3D reconstruction mode"));
+            w.interval_suffix->setText(
+                QStringLiteral("spreads its images over the camera's motion"));
+            break;
     }
+    w.reconstruction_images_spin->setEnabled(mode == ExtractMode::reconstruction);
     w.interval_entry->setEnabled(mode == ExtractMode::interval);
     w.pick_sharpest_check->setEnabled(mode == ExtractMode::interval);
     w.scene_threshold_combo->setEnabled(mode == ExtractMode::scene_cut);

@@ -22,7 +22,8 @@ struct Named {
 constexpr std::array EXTRACT_MODES{
     Named<ExtractMode>{ExtractMode::interval, "interval"},
     Named<ExtractMode>{ExtractMode::every_frame, "every frame no duplicates"},
-    Named<ExtractMode>{ExtractMode::scene_cut, "scene cut detector"}};
+    Named<ExtractMode>{ExtractMode::scene_cut, "scene cut detector"},
+    Named<ExtractMode>{ExtractMode::reconstruction, "3D reconstruction"}};
 constexpr std::array SCENE_SENSITIVITIES{
     Named<SceneSensitivity>{SceneSensitivity::low, "low"},
     Named<SceneSensitivity>{SceneSensitivity::medium, "medium"},
@@ -222,6 +223,15 @@ int review_fps(const OptionStore& options) {
 
 CropMode review_crop_mode(const OptionStore& options) {
     return chosen(CROP_MODES, options, Opt::review_video_crop_mode_var);
+}
+
+int reconstruction_image_count(const OptionStore& options) {
+    constexpr long long FEWEST = 10;
+    constexpr long long MOST = 5000;
+    const auto count = parse_whole_number(options.text(Opt::reconstruction_images_var));
+    const auto fallback =
+        parse_whole_number(table_text(option_row(Opt::reconstruction_images_var).default_text));
+    return static_cast<int>(std::clamp(count.value_or(*fallback), FEWEST, MOST));
 }
 
 std::optional<ShotListFormat> shot_list_format(const QString& name) {

@@ -14,7 +14,7 @@
 
 namespace vistrel {
 
-enum class ExtractMode { interval, every_frame, scene_cut };
+enum class ExtractMode { interval, every_frame, scene_cut, reconstruction };
 enum class SceneSensitivity { low, medium, high, very_high };
 enum class ImageFormat { jpg, png, exr, dpx, other };
 enum class SheetSize { small, medium, large, custom };
@@ -69,6 +69,9 @@ int get_contact_sheet_target_width(const OptionStore& options);
 std::optional<int> review_width(const OptionStore& options);
 int review_fps(const OptionStore& options);
 CropMode review_crop_mode(const OptionStore& options);
+// The count of images 3D reconstruction mode spreads over the camera's motion: 10 to 5000,
+// the default when the text is no whole number.
+int reconstruction_image_count(const OptionStore& options);
 // The shot lists asked for, in their order; a name the list does not hold is passed over.
 std::vector<ShotListFormat> shot_list_formats(const OptionStore& options);
 // The format a shot list's name ("edl") names, in any case.

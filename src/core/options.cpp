@@ -78,6 +78,8 @@ const std::array<OptionRow, OPTION_COUNT> OPTION_TABLE = {{
     flag_option(Opt::adaptive_shots_var, "adaptive_shots", false),
     flag_option(Opt::image_metadata_var, "image_metadata", false),
     list_option(Opt::shot_list_var, "shot_list"),
+    text_option(Opt::reconstruction_images_var, "reconstruction_images", "150",
+                "images, 10 to 5000"),
 }};
 
 const OptionRow& option_row(Opt id) {

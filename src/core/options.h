@@ -42,9 +42,10 @@ enum class Opt {
     adaptive_shots_var,
     image_metadata_var,
     shot_list_var,
+    reconstruction_images_var,
 };
 
-inline constexpr std::size_t OPTION_COUNT = 27;
+inline constexpr std::size_t OPTION_COUNT = 28;
 
 // A list option is held as its items' texts joined by commas ("edl,fcpxml") and stored in the
 // settings file as a JSON array of them.

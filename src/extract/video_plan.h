@@ -65,6 +65,7 @@ struct PlanChoices {
     ContactSheetChoices contact_sheet = {};
     ReviewVideoChoices review_video = {};
     std::vector<ShotListFormat> shot_lists = {};  // the lists for editors, beside the images
+    int reconstruction_images = 0;  // 3D reconstruction mode: the count spread over the motion
 
     // The images' extension, lower case.
     QString extension() const;
@@ -109,7 +110,12 @@ struct PickingRoad {
 struct ShotRoad {
     bool operator==(const ShotRoad&) const = default;
 };
-using Road = std::variant<PlainRoad, SeekingRoad, PickingRoad, ShotRoad>;
+// Frames for 3D reconstruction: the span decoded once at a small size and scored for sharpness
+// and camera motion, then each chosen frame read by a seek of its own.
+struct ReconstructionRoad {
+    bool operator==(const ReconstructionRoad&) const = default;
+};
+using Road = std::variant<PlainRoad, SeekingRoad, PickingRoad, ShotRoad, ReconstructionRoad>;
 
 struct VideoPlan : PlanChoices {
     QString video_path;

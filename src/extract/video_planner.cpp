@@ -35,13 +35,15 @@ PlanChoices read_plan_choices(const OptionStore& options) {
     choices.contact_sheet = contact_sheet_choices(options);
     choices.review_video = review_video_choices(options);
     choices.shot_lists = shot_list_formats(options);
+    choices.reconstruction_images = reconstruction_image_count(options);
     return choices;
 }
 
 std::optional<double> keyframe_sample_for(const PlanChoices& choices, const StartNumbers& numbers) {
     // Only the modes that collect every frame's time never seek unless they start at In; shots
     // found by analysis are read by seeking.
-    const bool analysed = choices.mode == ExtractMode::scene_cut && choices.adaptive_shots;
+    const bool analysed = (choices.mode == ExtractMode::scene_cut && choices.adaptive_shots) ||
+                          choices.mode == ExtractMode::reconstruction;
     if (collects_frame_times(choices.mode) && !numbers.in_sec && !analysed) {
         return std::nullopt;
     }
@@ -63,6 +65,9 @@ SourcePicture source_picture(const VideoProbe& probe) {
 
 // The road of `plan` (everything else decided), with its reasons added to the plan's notes.
 Road choose_road(VideoPlan& plan, const KeyframeSample& keyframes) {
+    if (plan.mode == ExtractMode::reconstruction) {
+        return ReconstructionRoad{};  // a video without a frame rate fails before (below)
+    }
     if (plan.mode == ExtractMode::scene_cut && plan.adaptive_shots) {
         if (!plan.fps || !(*plan.fps > 0)) {
             plan.notes << QStringLiteral(
@@ -144,6 +149,12 @@ VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& number
 }
 
 std::optional<QString> empty_span_reason(const VideoPlan& plan) {
+    if (plan.mode == ExtractMode::reconstruction && !(plan.fps && *plan.fps > 0)) {
+        return QStringLiteral(
+                   "Cannot choose frames for 3D reconstruction from %1: its frame rate "
+                   "is unknown")
+            .arg(plan.file_name());
+    }
     if (!plan.in_sec) {
         return std::nullopt;
     }

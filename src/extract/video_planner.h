@@ -25,8 +25,9 @@ VideoPlan make_video_plan(const PlanChoices& choices, const StartNumbers& number
                           const std::optional<std::set<QString>>& filters = std::nullopt);
 
 // Why the plan's span from In to Out (or the end) holds no frame of its video: In at or past the
-// end, or In and Out both between two frames. Nothing when a frame lies there or it cannot be
-// told (no duration, no frame rate).
+// end, or In and Out both between two frames; or why its mode cannot read it (3D reconstruction
+// without a frame rate). Nothing when a frame lies there or it cannot be told (no duration, no
+// frame rate).
 std::optional<QString> empty_span_reason(const VideoPlan& plan);
 
 }  // namespace vistrel

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -85,8 +86,8 @@ TEST_F(MainWindowTest, OpensWithDefaultsAndEveryListAsLaidOut) {
     EXPECT_TRUE(sheet.contains("QProgressBar::chunk { background-color: #c2a15a; }"));
     EXPECT_FALSE(sheet.contains("DARK_") || sheet.contains("_FAMILIES"));
 
-    EXPECT_EQ(items_of(w.mode_combo),
-              QStringList({"interval", "every frame no duplicates", "scene cut detector"}));
+    EXPECT_EQ(items_of(w.mode_combo), QStringList({"interval", "every frame no duplicates",
+                                                   "scene cut detector", "3D reconstruction"}));
     EXPECT_EQ(items_of(w.scene_threshold_combo),
               QStringList({"low", "medium", "high", "very high"}));
     EXPECT_EQ(items_of(w.output_format_combo), QStringList({"jpg", "png", "exr", "dpx"}));
@@ -130,8 +131,9 @@ TEST_F(MainWindowTest, TitleBarCloseWritesTheDefaultFileQuitWritesNothing) {
     const QByteArray written = read_settings().replace("\r\n", "\n");
     EXPECT_TRUE(written.startsWith("{\n  \"extract_mode\": \"interval\",\n")) << written.data();
     EXPECT_TRUE(written.contains("\n  \"interval\": \"5\",\n"));
-    EXPECT_TRUE(written.endsWith(
-        "\n  \"adaptive_shots\": false,\n  \"image_metadata\": false,\n  \"shot_list\": []\n}"));
+    EXPECT_TRUE(
+        written.endsWith("\n  \"image_metadata\": false,\n  \"shot_list\": [],\n  "
+                         "\"reconstruction_images\": \"150\"\n}"));
 
     MainWindow& again = start();
     QTest::keyClicks(again.in_entry, "00:00:01.5");
@@ -206,6 +208,19 @@ TEST_F(MainWindowTest, ModeRuleRelabelsRowTwoAndKeepsTheTypedInterval) {
     EXPECT_FALSE(w.pick_sharpest_check->isChecked());
     w.pick_sharpest_check->click();
     EXPECT_TRUE(app->options().flag(Opt::pick_sharpest_var));
+
+    // The count of images for 3D reconstruction is set in its own mode only, within its range.
+    EXPECT_FALSE(w.reconstruction_images_spin->isEnabled());
+    EXPECT_EQ(w.reconstruction_images_spin->value(), 150);
+    pick(w.mode_combo, "3D reconstruction");
+    EXPECT_EQ(w.interval_label->text(), "3D reconstruction mode");
+    EXPECT_TRUE(w.reconstruction_images_spin->isEnabled());
+    EXPECT_FALSE(w.interval_entry->isEnabled());
+    EXPECT_FALSE(w.pick_sharpest_check->isEnabled());
+    w.reconstruction_images_spin->setValue(40);
+    EXPECT_EQ(app->options().text(Opt::reconstruction_images_var), "40");
+    w.reconstruction_images_spin->setValue(9000);
+    EXPECT_EQ(app->options().text(Opt::reconstruction_images_var), "5000");
 }
 
 TEST_F(MainWindowTest, FormatSizeAndGlobalOutputRules) {
@@ -349,6 +364,7 @@ TEST_F(MainWindowTest, EveryControlIsReachableByKeyboardAndNamedAsShown) {
     const std::vector<std::pair<QWidget*, QString>> named = {
         {w.mode_combo, "Mode"},
         {w.scene_threshold_combo, "Scene sensitivity"},
+        {w.reconstruction_images_spin, "3D images"},
         {w.interval_entry, "Extract one image every"},
         {w.output_format_combo, "Output format"},
         {w.quality_percent_entry, "JPG quality"},

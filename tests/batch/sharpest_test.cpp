@@ -16,8 +16,8 @@
 
 #include "batch/batch_walk.h"
 #include "batch/per_video.h"
-#include "core/number_text.h"
 #include "core/errors.h"
+#include "core/number_text.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 #include "review/contact_sheet.h"
 #include "review/manifest.h"

@@ -11,9 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "batch/per_video.h"
 #include "extract/roads/shot_detection.h"
@@ -318,25 +315,7 @@ TEST_F(Shots, GpuFailureRetriesOnTheCpuAndCancelLeavesNothing) {
     testing::install_ffmpeg9(slow_tools.path(), {"realtime"});
     context.ffmpeg_path = slow_tools.filePath("ffmpeg9");
     options.set_flag(Opt::use_gpu_var, false);
-    std::atomic<bool> returned{false};
-    std::thread window_thread([&] {
-        // Once the analysis moves the bar.
-        const auto analysing = [&] {
-            for (const EngineEvent& event : events.take_all()) {
-                if (std::holds_alternative<ProgressEvent>(event)) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        while (!returned && !analysing()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        control.request_cancel();
-    });
-    const VideoResult cancelled = run(video, false);
-    returned = true;
-    window_thread.join();
+    const VideoResult cancelled = cancelled_once_moving([&] { return run(video, false); });
     EXPECT_EQ(cancelled.end, VideoEnd::cancelled);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("shots - extracted images")));
 }

@@ -192,7 +192,8 @@ TEST_F(Cli, OptionsComeFromTheSettingsFileThenEachSetAndTheFileIsNeverWritten) {
          "generate_contact_sheet, contact_sheet_pdf, contact_sheet_timecode, "
          "contact_sheet_caption, contact_sheet_size, contact_sheet_custom_width, "
          "generate_review_video, review_video_width, review_video_fps, review_video_crop_mode, "
-         "in_time, out_time, pick_sharpest, adaptive_shots, image_metadata, shot_list\n"},
+         "in_time, out_time, pick_sharpest, adaptive_shots, image_metadata, shot_list, "
+         "reconstruction_images\n"},
         {{"--set", "shot_list=edl,aaf", clip},
          "vistrel-cli: --set shot_list: \"aaf\" is not one of: edl, fcpxml, otio, mlt, "
          "ffmetadata, matroska\n"},

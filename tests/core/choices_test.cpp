@@ -34,7 +34,7 @@ TEST(Choices, EachListedTextAndEachValueMakeTheRoundTrip) {
     using C = CropMode;
     round_trip(
         Opt::extract_mode_var, [&] { return extract_mode(options); },
-        std::vector{M::interval, M::every_frame, M::scene_cut});
+        std::vector{M::interval, M::every_frame, M::scene_cut, M::reconstruction});
     round_trip(
         Opt::scene_threshold_var, [&] { return scene_sensitivity(options); },
         std::vector{S::low, S::medium, S::high, S::very_high});

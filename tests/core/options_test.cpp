@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         TypedCase{"extract_mode", "Interval",
                   "\"Interval\" is not one of: interval, every frame no duplicates, scene cut "
-                  "detector",
+                  "detector, 3D reconstruction",
                   true},
         TypedCase{"review_video_fps", "24", "24", false},
         TypedCase{"review_video_fps", "25", "\"25\" is not one of: 1, 2, 4, 8, 12, 24", true},

@@ -42,7 +42,8 @@ const char* const DEFAULT_SETTINGS_TEXT = R"({
   "pick_sharpest": false,
   "adaptive_shots": false,
   "image_metadata": false,
-  "shot_list": []
+  "shot_list": [],
+  "reconstruction_images": "150"
 })";
 
 QByteArray read_all(const QString& path) {

@@ -7,6 +7,10 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <variant>
 
 #include "core/engine_events.h"
 #include "core/options.h"
@@ -26,6 +30,31 @@ class EngineFixture : public ::testing::Test {
     EngineEventQueue events;
     RunControl control;
     EngineContext context{events, control, ffmpeg9_wrapper(), ffprobe9_wrapper(), tested_runtime()};
+
+    // What `run` gives when Cancel is asked, as a window would, once the bar first moves: an
+    // analysis under way.
+    template <class Run>
+    auto cancelled_once_moving(Run run) {
+        std::atomic<bool> returned{false};
+        std::thread window_thread([&] {
+            const auto moving = [&] {
+                for (const EngineEvent& event : events.take_all()) {
+                    if (std::holds_alternative<ProgressEvent>(event)) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            while (!returned && !moving()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            control.request_cancel();
+        });
+        auto result = run();
+        returned = true;
+        window_thread.join();
+        return result;
+    }
 
     // The lines the log got since the last drain of the events, which this drains.
     QStringList logged() { return lines(true); }

@@ -32,13 +32,33 @@ bool blurred(const std::vector<MotionScore>& scores, std::size_t i,
     return !around.empty() && scores[i].sharpness < rules.blur_share * median_of(around);
 }
 
-// How far the camera had moved by each frame, counting no motion while it stood still.
+// How far the camera had moved by each frame, followed from usable frame to usable frame (a
+// blurred frame's own change is no motion), counting nothing while it stood still. A frame that
+// is not usable stays where the frame before it was.
 std::vector<double> travelled(const std::vector<MotionScore>& scores,
-                              const ReconstructionRules& rules) {
+                              const std::vector<bool>& usable, const ReconstructionRules& rules) {
     std::vector<double> along(scores.size(), 0.0);
-    for (std::size_t i = 1; i < scores.size(); ++i) {
-        const double step = scores[i].motion >= rules.still_motion ? scores[i].motion : 0.0;
-        along[i] = along[i - 1] + step;
+    std::optional<std::size_t> previous;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        along[i] = i > 0 ? along[i - 1] : 0.0;
+        if (!usable[i]) {
+            continue;
+        }
+        if (previous) {
+            const std::size_t back = i - *previous;
+            double step = back == 1   ? scores[i].motion
+                          : back == 2 ? scores[i].motion_2
+                          : back == 3 ? scores[i].motion_3
+                                      : 0.0;
+            if (back > 3) {  // far past unusable frames: the steps between, as they were
+                for (std::size_t k = *previous + 1; k <= i; ++k) {
+                    step += scores[k].motion;
+                }
+            }
+            along[i] = along[*previous] +
+                       (step >= rules.still_motion * static_cast<double>(back) ? step : 0.0);
+        }
+        previous = i;
     }
     return along;
 }
@@ -74,29 +94,40 @@ ReconstructionChoice choose_reconstruction_frames(const std::vector<MotionScore>
         usable[i] = !scores[i].blank && !soft;
     }
     choice.still_stretches = count_still_stretches(scores, rules);
-    const std::vector<double> along = travelled(scores, rules);
+    const std::vector<double> along = travelled(scores, usable, rules);
     const double total = along.back();
     // As many stretches as the motion holds at the least spacing; one for a camera at rest.
     const auto room =
         std::max<std::size_t>(1, static_cast<std::size_t>(total / rules.least_spacing + 1e-9));
     const std::size_t stretches = std::min(count, room);
     choice.too_little_motion = stretches < count;
-    const double length = total / static_cast<double>(stretches);
+    // Image k aims at k spacings along the travel, the first at the start, the last at the end;
+    // it is the sharpest usable frame near its aim, nearer than a third of the spacing where
+    // there is one, else within half of it, else within the whole of it (a fast camera passes
+    // an aim in a frame or two, and one of them may be blurred).
+    const double spacing = stretches > 1 ? total / static_cast<double>(stretches - 1) : 0.0;
     std::optional<std::size_t> last;
-    std::size_t i = 0;
-    for (std::size_t stretch = 0; stretch < stretches; ++stretch) {
-        const double end =
-            stretch + 1 == stretches ? total : length * static_cast<double>(stretch + 1);
+    for (std::size_t k = 0; k < stretches; ++k) {
+        const double aim = spacing * static_cast<double>(k);
         std::optional<std::size_t> best;
-        // The frames whose travel lies in this stretch (the last stretch takes the rest).
-        for (; i < scores.size() && (along[i] < end || stretch + 1 == stretches); ++i) {
-            const bool apart = !last || along[i] - along[*last] >= rules.least_spacing;
-            if (usable[i] && apart && (!best || scores[i].sharpness > scores[*best].sharpness)) {
-                best = i;
+        for (const double reach : {spacing / 3, spacing / 2, spacing}) {
+            const auto first = std::lower_bound(along.begin(), along.end(), aim - reach);
+            const auto end = std::upper_bound(along.begin(), along.end(), aim + reach);
+            for (auto at = first; at != end; ++at) {
+                const auto frame = static_cast<std::size_t>(at - along.begin());
+                const bool apart = !last || *at - along[*last] >= rules.least_spacing;
+                if (usable[frame] && apart &&
+                    (!best || scores[frame].sharpness > scores[*best].sharpness)) {
+                    best = frame;
+                }
+            }
+            if (best) {
+                break;
             }
         }
         if (best) {
             choice.frames.push_back(*best);
+            choice.travel.push_back(along[*best]);
             last = best;
         }
     }

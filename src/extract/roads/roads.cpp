@@ -4,6 +4,7 @@
 #include "core/engine_events.h"
 #include "extract/roads/picking_road.h"
 #include "extract/roads/plain_road.h"
+#include "extract/roads/reconstruction_road.h"
 #include "extract/roads/seeking_road.h"
 #include "extract/roads/shot_road.h"
 
@@ -11,15 +12,16 @@ namespace vistrel {
 
 RoadFactory road_for(const VideoPlan& plan) {
     return [&plan](const RoadAttempt& attempt) -> std::unique_ptr<RoadSteps> {
-        return std::visit(Overloaded{[&](const PlainRoad&) {
-                                         return plain_road(
-                                             plan, build_ffmpeg_extract_command(
+        return std::visit(
+            Overloaded{[&](const PlainRoad&) {
+                           return plain_road(plan, build_ffmpeg_extract_command(
                                                        attempt.context, plan, attempt.use_gpu));
-                                     },
-                                     [&](const SeekingRoad&) { return seeking_road(attempt); },
-                                     [&](const PickingRoad&) { return picking_road(attempt); },
-                                     [&](const ShotRoad&) { return shot_road(attempt); }},
-                          plan.road);
+                       },
+                       [&](const SeekingRoad&) { return seeking_road(attempt); },
+                       [&](const PickingRoad&) { return picking_road(attempt); },
+                       [&](const ShotRoad&) { return shot_road(attempt); },
+                       [&](const ReconstructionRoad&) { return reconstruction_road(attempt); }},
+            plan.road);
     };
 }
 

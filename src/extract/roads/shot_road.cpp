@@ -2,41 +2,10 @@
 #include "extract/roads/shot_road.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "extract/roads/road_kit.h"
 #include "extract/roads/shot_detection.h"
-#include "extract/roads/timed_frames.h"
 
 namespace vistrel {
-
-ExtractionCommand analysis_command(const RoadAttempt& attempt) {
-    const VideoPlan& plan = attempt.plan;
-    ExtractionCommand command;
-    command.head = run_head(attempt.context, plan);
-    command.input =
-        input_arguments(attempt.context, plan, attempt.use_gpu,
-                        plan.in_sec ? std::optional(plan.start) : std::nullopt, std::nullopt);
-    // Deinterlaced as the images are, so each analysed frame is an image's frame; area scaling
-    // averages the picture, so noise and fine motion weigh little.
-    command.output << QStringLiteral("-map") << QStringLiteral("0:v:0")
-                   << QStringList{"-an", "-sn", "-dn"} << span_end_arguments(plan)
-                   << QStringLiteral("-vf")
-                   << plan.corrections.before_picking +
-                          QStringLiteral("scale=%1:%2:flags=area,setsar=1,")
-                              .arg(SHOT_ANALYSIS_WIDTH)
-                              .arg(SHOT_ANALYSIS_HEIGHT) +
-                          timed_frame_filter(0)
-                   << timed_frames_output(QStringLiteral("rgb24"));
-    return command;
-}
-
-std::size_t shot_images_per_run(const QSize& picture) {
-    const bool up_to_hd =
-        picture.isValid() &&
-        static_cast<long long>(picture.width()) * picture.height() <= 1920LL * 1080;
-    return up_to_hd ? SHOT_IMAGES_PER_RUN_UP_TO_HD : SHOT_IMAGES_PER_RUN;
-}
 
 ImageNotes shot_notes(const ShotMark& mark) {
     const QString transition = transition_name(mark.transition);
@@ -56,91 +25,39 @@ QString shots_summary(const std::vector<ShotMark>& shots) {
 
 namespace {
 
-class ShotSteps final : public RoadSteps {
+// Shots as a person marks them, over the scores of every frame.
+class ShotAnalysis final : public FrameAnalysis {
   public:
-    explicit ShotSteps(const RoadAttempt& attempt)
-        : on_(attempt),
-          scorer_(*attempt.plan.fps),
-          frames_(SHOT_ANALYSIS_BYTES, [this](std::size_t, double seconds, QByteArray pixels) {
-              scorer_.add(seconds, pixels);
-          }) {}
+    ShotAnalysis(double fps, const ShotRules& rules) : fps_(fps), rules_(rules), scorer_(fps) {}
 
-    std::optional<RoadRun> next_run() override {
-        if (!images_) {
-            if (!analysing_) {
-                analysing_ = true;
-                return analysis();
-            }
-            decide();  // the analysis ended well
+    void add(double seconds, const QByteArray& rgb) override { scorer_.add(seconds, rgb); }
+
+    std::vector<AnalysedImage> choose() override {
+        // No frame (In past the end): no shot, as the scene score finds none there either.
+        std::vector<AnalysedImage> images;
+        marks_.clear();
+        for (const ShotStart& shot : find_shots(scorer_.scores(), fps_, rules_)) {
+            images.push_back({shot.seconds, shot_notes(shot.mark)});
+            marks_.push_back(shot.mark);
         }
-        const auto share = images_->next();
-        if (!share) {
-            return std::nullopt;
-        }
-        // Each shot's image as the one image of an interval grid that starts at its time: the
-        // interval filter then takes exactly the frame that time names.
-        std::vector<SeekImage> images;
-        for (std::size_t i = share->first; i < share->first + share->count; ++i) {
-            images.push_back(
-                {{1.0, on_.plan.start + shots_[i].seconds, 0}, static_cast<long long>(i) + 1});
-        }
-        RoadRun run{seek_images_command(on_, images)};
-        run.on_line = [this](const QString& line) { written_->read(line); };
-        return run;
+        return images;
     }
 
-    ImageTiming timing() const override {
-        std::vector<double> times;
-        std::vector<ImageNotes> notes;
-        for (const ShotStart& shot : shots_) {
-            times.push_back(shot.seconds);
-            notes.push_back(shot_notes(shot.mark));
-        }
-        return on_.plan.image_timing(std::move(times), std::move(notes));
-    }
-
-    QString summary() const override {
-        std::vector<ShotMark> marks;
-        for (const ShotStart& shot : shots_) {
-            marks.push_back(shot.mark);
-        }
-        return shots_summary(marks);
-    }
+    QString summary() const override { return shots_summary(marks_); }
 
   private:
-    RoadRun analysis() {
-        frames_.begin_run(1);
-        RoadRun run{analysis_command(on_)};
-        run.on_output = [this](const QByteArray& bytes) { frames_.read_output(bytes); };
-        run.on_line = [this](const QString& line) {
-            frames_.read_error_line(line);
-            on_.progress.clock(line, 0, SHOT_ANALYSIS_SHARE);
-        };
-        return run;
-    }
-
-    void decide() {
-        // No frame (In past the end): no shot, as the scene score finds none there either.
-        shots_ =
-            find_shots(scorer_.scores(), *on_.plan.fps, shot_rules_for(on_.plan.scene_sensitivity));
-        images_.emplace(shots_.size(), shot_images_per_run(on_.plan.picture.size));
-        written_.emplace(on_.progress, static_cast<long long>(shots_.size()), SHOT_ANALYSIS_SHARE,
-                         1.0);
-    }
-
-    RoadAttempt on_;
+    double fps_;
+    ShotRules rules_;
     FrameScorer scorer_;
-    TimedFrames frames_;
-    bool analysing_ = false;
-    std::vector<ShotStart> shots_;
-    std::optional<PerRun> images_;  // once the analysis has ended well
-    std::optional<WrittenImages> written_;
+    std::vector<ShotMark> marks_;
 };
 
 }  // namespace
 
 std::unique_ptr<RoadSteps> shot_road(const RoadAttempt& attempt) {
-    return std::make_unique<ShotSteps>(attempt);
+    return analysed_road(
+        attempt, std::make_unique<ShotAnalysis>(*attempt.plan.fps,
+                                                shot_rules_for(attempt.plan.scene_sensitivity)));
 }
 
 }  // namespace vistrel

@@ -8,9 +8,10 @@
 namespace vistrel {
 namespace {
 
-// `frames` frames moving `motion` each (a frame width is 1), all equally sharp.
+// `frames` frames moving `motion` each, all equally sharp.
 std::vector<MotionScore> stretch(std::size_t frames, double motion, double sharpness = 100) {
-    return std::vector<MotionScore>(frames, MotionScore{sharpness, motion, false});
+    return std::vector<MotionScore>(frames,
+                                    MotionScore{sharpness, motion, false, 2 * motion, 3 * motion});
 }
 
 std::vector<MotionScore> joined(std::initializer_list<std::vector<MotionScore>> parts) {
@@ -38,6 +39,9 @@ void expect_usable(const std::vector<MotionScore>& scores, const ReconstructionC
     }
 }
 
+// Rules in round numbers for the table: at rest below 0.002 a frame, images 0.02 apart.
+const ReconstructionRules RULES{0.002, 12, 0.02, 0.6, 6};
+
 TEST(ReconstructionChoice, SpreadsTheCountOverMotionNotTime) {
     struct Case {
         std::string name;
@@ -62,7 +66,7 @@ TEST(ReconstructionChoice, SpreadsTheCountOverMotionNotTime) {
     std::vector<MotionScore> flawed = stretch(40, 0.01);
     flawed[12].sharpness = 20;
     flawed[20].blank = true;
-    flawed[21] = {200, 0.01, true};  // sharp by noise, yet blank
+    flawed[21] = {200, 0.01, true, 0.02, 0.03};  // sharp by noise, yet blank
     const std::vector<MotionScore> long_walk = stretch(20000, 0.01);
     const Case cases[] = {
         {"slow still fast", walk, 20, 20, false},
@@ -75,13 +79,13 @@ TEST(ReconstructionChoice, SpreadsTheCountOverMotionNotTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ReconstructionChoice choice = choose_reconstruction_frames(c.scores, c.count);
+        const ReconstructionChoice choice = choose_reconstruction_frames(c.scores, c.count, RULES);
         EXPECT_EQ(choice.frames.size(), c.expected);
         EXPECT_EQ(choice.too_little_motion, c.too_little_motion);
         expect_usable(c.scores, choice);
     }
 
-    const ReconstructionChoice chosen = choose_reconstruction_frames(walk, 20);
+    const ReconstructionChoice chosen = choose_reconstruction_frames(walk, 20, RULES);
     EXPECT_EQ(chosen.blurred, shaken);
     EXPECT_EQ(chosen.still_stretches, 1U);
     EXPECT_LE(chosen_within(chosen, 100, 160), 1U);  // at most one where the camera stood
@@ -90,8 +94,8 @@ TEST(ReconstructionChoice, SpreadsTheCountOverMotionNotTime) {
     const double slow = static_cast<double>(chosen_within(chosen, 0, 100)) / 100;
     const double fast = static_cast<double>(chosen_within(chosen, 160, 210)) / 50;
     EXPECT_GT(fast, 3 * slow) << slow << " " << fast;
-    EXPECT_EQ(choose_reconstruction_frames(soft, 30).blurred, 0U);
-    EXPECT_EQ(choose_reconstruction_frames(flawed, 10).blurred, 1U);
+    EXPECT_EQ(choose_reconstruction_frames(soft, 30, RULES).blurred, 0U);
+    EXPECT_EQ(choose_reconstruction_frames(flawed, 10, RULES).blurred, 1U);
 }
 
 // No two images nearer than the least spacing, whatever the count asks.
