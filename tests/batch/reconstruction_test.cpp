@@ -41,8 +41,11 @@ class Reconstruction : public testing::EngineFixture {
         const QString path = dir.filePath("walk.mp4");
         testing::make_test_video(
             path, {"-f", "lavfi", "-i",
-                   "testsrc2=s=1280x240:r=25:d=1,trim=end_frame=1,loop=loop=125:size=1,"
-                   "setpts=N/25/TB",
+                   // A still picture made of what every FFmpeg of the tests has: a pattern of
+                   // places only, the same in every frame.
+                   // Fine grain over broad waves: a blur shows as it does in real footage.
+                   "nullsrc=s=1280x240:r=25:d=5,geq=lum='128+40*sin(X/9)*cos(Y/7)+0.3*(mod(X*"
+                   "7919+Y*104729\\,251)-125)':cb='128+30*sin(X/23)':cr='128+30*cos(Y/17)'",
                    "-vf",
                    "crop=320:180:x='if(lt(t\\,2)\\,t*20\\,if(lt(t\\,3)\\,40\\,40+(t-3)*250))':y=30,"
                    "gblur=sigma=4:sigmaV=0.3:enable='eq(mod(n\\,4)\\,1)*not(between(n\\,50\\,74))'",
