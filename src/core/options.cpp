@@ -121,14 +121,16 @@ bool load_truth_value(const nlohmann::json& value) {
 }
 
 QString load_list_text(const nlohmann::json& value) {
-    if (!value.is_array()) {
-        return json_text(value);
+    QStringList texts;
+    if (value.is_array()) {
+        for (const nlohmann::json& item : value) {
+            texts << json_text(item);
+        }
+    } else {
+        texts << json_text(value);
     }
-    QStringList items;
-    for (const nlohmann::json& item : value) {
-        items << json_text(item);
-    }
-    return items.join(QLatin1Char(','));
+    // In the one form the settings file writes back, so a list survives a save as it is.
+    return list_items(texts.join(QLatin1Char(','))).join(QLatin1Char(','));
 }
 
 QStringList list_items(const QString& text) {

@@ -77,8 +77,8 @@ std::optional<Opt> option_by_key(std::string_view key);
 QString load_text(const nlohmann::json& value);
 // Flag options: false, null, zero, "" and empty containers are false; all else is true.
 bool load_truth_value(const nlohmann::json& value);
-// List options: an array's items by the text rule, joined by commas; anything else by the text
-// rule, as if typed.
+// List options: an array's items by the text rule, or anything else by the text rule as if
+// typed, then split at commas, each item trimmed, the empty ones left out, joined by commas.
 QString load_list_text(const nlohmann::json& value);
 // A list option's items: its text split at commas, each trimmed, the empty ones left out.
 QStringList list_items(const QString& text);

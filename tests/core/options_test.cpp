@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         // a list: its items by the text rule; a lone value as if typed
         LoadCase{"shot_list", R"(["edl", "mlt"])", "edl,mlt", false},
         LoadCase{"shot_list", R"("edl")", "edl", false}, LoadCase{"shot_list", "[]", "", false},
-        LoadCase{"shot_list", "null", "", false}),
+        LoadCase{"shot_list", "null", "", false},
+        LoadCase{"shot_list", R"([" edl ", "", "otio,mlt"])", "edl,otio,mlt", false},
+        LoadCase{"shot_list", R"("edl, ,mlt")", "edl,mlt", false}),
     [](const ::testing::TestParamInfo<LoadCase>& info) {
         return testing::case_name(info.index,
                                   std::string(info.param.key) + " " + info.param.stored_json);
