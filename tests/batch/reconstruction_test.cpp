@@ -59,21 +59,6 @@ class Reconstruction : public testing::EngineFixture {
         BatchOutputNames names;
         return run_one_video(context, options, video, numbers, {1, 1}, manifest, names);
     }
-
-    // Every frame of `video` as interval mode writes it, by frame number.
-    std::map<long long, QByteArray> every_frame(const QString& video) {
-        options.set_text(Opt::extract_mode_var, QStringLiteral("interval"));
-        const VideoResult plain = run(video, false, {0.04, 92, {}, {}});
-        std::map<long long, QByteArray> frames;
-        for (const ImageRecord& record : plain.records) {
-            QFile file(record.path);
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            frames[record.frame_number] = file.readAll();
-        }
-        QDir(plain.output.output_dir).removeRecursively();
-        options.set_text(Opt::extract_mode_var, QStringLiteral("3D reconstruction"));
-        return frames;
-    }
 };
 
 std::size_t chosen_within(const std::vector<ImageRecord>& records, long long first, long long end) {

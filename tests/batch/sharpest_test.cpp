@@ -54,21 +54,6 @@ class Sharpest : public testing::EngineFixture {
         return run_one_video(context, options, video, numbers, {1, 1}, false, names);
     }
 
-    // The plain road's image of every frame of `video`, by frame number.
-    std::map<long long, QByteArray> every_frame(const QString& video) {
-        options.set_flag(Opt::pick_sharpest_var, false);
-        const VideoResult plain = run(video, {0.04, 92, {}, {}});
-        std::map<long long, QByteArray> frames;
-        for (const ImageRecord& record : plain.records) {
-            QFile file(record.path);
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            frames[record.frame_number] = file.readAll();
-        }
-        QDir(plain.output.output_dir).removeRecursively();
-        options.set_flag(Opt::pick_sharpest_var, true);
-        return frames;
-    }
-
     static QByteArray bytes_of(const QString& path) {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -95,6 +80,8 @@ TEST_F(Sharpest, EachImageIsTheSharpFrameNearItsTimeOnBothRoads) {
         options.set_text(Opt::output_format_var, road.format);
         const QString video = every_third_sharp(road.name, 32, road.keyframe_frames);
         const std::map<long long, QByteArray> reference = every_frame(video);
+        options.set_flag(Opt::pick_sharpest_var, true);
+        options.set_flag(Opt::pick_sharpest_var, true);
         logged();
         const VideoResult picked = run(video, {1.3, 92, {}, {}});
         const QStringList log = logged();
@@ -145,6 +132,7 @@ TEST_F(Sharpest, WindowsKeepWithinInOutAndTheEndAndBlankFramesAreNeverChosen) {
                 "noise=alls=6:allf=t,gblur=sigma=5:enable='mod(n\\,3)',fade=out:st=2:d=1",
                 "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp", "0"});
     const std::map<long long, QByteArray> reference = every_frame(video);
+    options.set_flag(Opt::pick_sharpest_var, true);
     // Images at 0.5, 1.5, 2.5, 3.5 and 4.5 s, In at 0.5 and Out at 4.52: the first window starts
     // at In, the last ends before Out.
     const VideoResult picked = run(video, {1.0, 92, 0.5, 4.52});

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 #include <variant>
 
@@ -55,6 +57,10 @@ class EngineFixture : public ::testing::Test {
         window_thread.join();
         return result;
     }
+
+    // Every frame of `video` as interval mode writes it with the other options as they are, by
+    // frame number: the reference an image is compared with to show the frame its name says.
+    std::map<long long, QByteArray> every_frame(const QString& video);
 
     // The lines the log got since the last drain of the events, which this drains.
     QStringList logged() { return lines(true); }
