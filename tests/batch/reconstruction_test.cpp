@@ -11,6 +11,7 @@
 #include <map>
 
 #include "batch/per_video.h"
+#include "extract/roads/analysed_road.h"
 #include "ffmpeg_runtime/ffmpeg_runtime.h"
 #include "support/engine_fixture.h"
 #include "support/qt_printers.h"
@@ -120,6 +121,15 @@ TEST_F(Reconstruction, TheCountFollowsTheCamerasTravelPastBlurAndRest) {
     options.set_text(Opt::reconstruction_images_var, QStringLiteral("5000"));
     const VideoResult most = run(video);
     EXPECT_LT(most.records.size(), static_cast<std::size_t>(FRAMES));
+    // Images a frame or two apart, more than one run of them reads: still each the frame its
+    // name says.
+    ASSERT_GT(most.records.size(), STRETCH_IMAGES);
+    for (const ImageRecord& image : most.records) {
+        QFile file(image.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), reference.at(image.frame_number))
+            << QFileInfo(image.path).fileName().toStdString();
+    }
     EXPECT_EQ(logged()
                   .filter(QStringLiteral("walk.mp4: %1 images: the camera moved too little for "
                                          "5000")

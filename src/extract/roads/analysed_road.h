@@ -1,7 +1,8 @@
 // The roads that choose their images over the whole span first: one analysis run decodes the
 // span once and hands every frame, at the shot analysis size, to the road's analysis; the images
-// are chosen over all of it; then each is written at full size with every correction, read by a
-// seek of its own, as the seeking road writes an asked time.
+// are chosen over all of it; then each is written at full size with every correction. Images
+// close together are read by one run that decodes from the first to the last of them, an image
+// far from the others by a seek of its own, as the seeking road writes an asked time.
 #pragma once
 
 #include <QByteArray>
@@ -15,6 +16,14 @@
 #include "extract/roads/road_runner.h"
 
 namespace vistrel {
+
+// Chosen images at most this far apart are read by one run that decodes from the first to the
+// last of them: decoding a couple of seconds costs less than seeks of their own, which each
+// decode from a keyframe and start FFmpeg again.
+inline constexpr double STRETCH_GAP_SECONDS = 2.0;
+// The most images one such run reads: its select expression holds a term for each, and FFmpeg's
+// expressions refuse to nest past about a hundred.
+inline constexpr std::size_t STRETCH_IMAGES = 32;
 
 // Images read by one FFmpeg run, each from a seek of its own: every input holds a decoder's
 // frames at full size, so a few at a time keep a 4K video's run within a few hundred MB; up to

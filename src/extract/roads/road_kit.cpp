@@ -9,6 +9,18 @@
 
 namespace vistrel {
 
+double image_seek_point(const VideoPlan& plan, double time) {
+    // A seek lands on the keyframe at or before its point: one a hair before a frame that is
+    // itself a keyframe would decode the whole group before it. On the grid, the image's own
+    // frame has exactly its time and is the nearest; the frames before it do not count.
+    // Elsewhere it aims a couple of frames early, for uneven frame times.
+    const double fps = *plan.fps;
+    const double place = time * fps;
+    return plan.frames_on_grid && std::abs(place - std::round(place)) < 1e-9
+               ? time
+               : interval_seek_point(time, fps, SEEK_MARGIN_FRAMES);
+}
+
 ExtractionCommand seek_images_command(const RoadAttempt& attempt,
                                       const std::vector<SeekImage>& images) {
     const VideoPlan& plan = attempt.plan;
@@ -17,14 +29,7 @@ ExtractionCommand seek_images_command(const RoadAttempt& attempt,
     for (std::size_t i = 0; i < images.size(); ++i) {
         const GridImage& image = images[i].image;
         const double time = interval_image_time(image.interval, image.start, image.index);
-        // A seek lands on the keyframe at or before its point: one a hair before a frame that
-        // is itself a keyframe would decode the whole group before it. On the grid, the image's
-        // own frame has exactly its time and is the nearest; the frames before it do not count.
-        // Elsewhere it aims a couple of frames early, for uneven frame times.
-        const double place = time * fps;
-        const double seek = plan.frames_on_grid && std::abs(place - std::round(place)) < 1e-9
-                                ? time
-                                : interval_seek_point(time, fps, SEEK_MARGIN_FRAMES);
+        const double seek = image_seek_point(plan, time);
         const double seconds = time - seek + (SEEK_MARGIN_FRAMES + 0.5) / fps;
         singles.push_back(build_ffmpeg_image_command(attempt.context, plan, attempt.use_gpu, image,
                                                      seek, seconds, static_cast<int>(i),

@@ -24,6 +24,10 @@ struct SeekImage {
     long long number = 1;
 };
 
+// Where a run that reads the frame nearest `time` (seconds from the source's start) seeks to,
+// before the plan's keyframe lead.
+double image_seek_point(const VideoPlan& plan, double time);
+
 // One run that reads each of `images` by a seek of its own, side by side: one input and one
 // output each, so memory and open files stay small however many runs a video takes. Each
 // image prints its "showinfo" line as it is written.
