@@ -21,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const QStringList choices = option_choices(id);
+    if (option_row(id).kind == OptionKind::list) {
+        // A list holds several of its values, each once.
+        QStringList items = list_items(options.text(id));
+        for (const QString& item : items) {
+            fuzz::require(choices.contains(item), "a list only ever holds its values");
+        }
+        fuzz::require(items.removeDuplicates() == 0, "a list holds each value once");
+        return 0;
+    }
     fuzz::require(choices.isEmpty() || choices.contains(options.text(id)),
                   "a choice only ever takes one of its values");
     return 0;
