@@ -5,7 +5,6 @@
 
 #include "core/number_text.h"
 #include "extract/interval_math.h"
-
 #include "extract/roads/road_kit.h"
 #include "extract/roads/shot_detection.h"
 #include "extract/roads/timed_frames.h"
