@@ -1,4 +1,5 @@
-// Roads that analyse the span, then read each chosen image by a seek.
+// Roads that analyse the span, then write the chosen images: those close together by a run over
+// their stretch, the others each by a seek.
 #include "extract/roads/analysed_road.h"
 
 #include <optional>
