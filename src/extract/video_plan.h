@@ -106,12 +106,12 @@ struct PickingRoad {
     bool operator==(const PickingRoad&) const = default;
 };
 // Shots found by analysis: the span decoded once at a small size and scored, then each shot's
-// first settled frame read by a seek of its own, by the rules of the plan's scene sensitivity.
+// first settled frame written, by the rules of the plan's scene sensitivity (analysed_road).
 struct ShotRoad {
     bool operator==(const ShotRoad&) const = default;
 };
 // Frames for 3D reconstruction: the span decoded once at a small size and scored for sharpness
-// and camera motion, then each chosen frame read by a seek of its own.
+// and camera motion, then each chosen frame written (analysed_road).
 struct ReconstructionRoad {
     bool operator==(const ReconstructionRoad&) const = default;
 };
