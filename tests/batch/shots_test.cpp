@@ -233,11 +233,20 @@ TEST_F(Shots, EveryTransitionOfTheFixtureGivesOneSettledStill) {
                                    option_choices(Opt::shot_list_var).join(',')),
               std::nullopt);
     const QString video = fixture();
+    const std::map<long long, QByteArray> reference = every_frame(video);
     const VideoResult result = run(video);
     ASSERT_EQ(result.end, VideoEnd::extracted);
     expect_fixture_shots(result.records);
     EXPECT_TRUE(logged().contains("shots.mp4: 7 shots: 3 after a dissolve or fade"));
     const std::map<QString, QByteArray> lists = expect_shot_lists(result, video, 410);
+    // Each still the frame its name says, whether a run over stills close together wrote it (the
+    // first two, two seconds apart) or a seek of its own.
+    for (const ImageRecord& record : result.records) {
+        QFile still(record.path);
+        ASSERT_TRUE(still.open(QIODevice::ReadOnly));
+        EXPECT_EQ(still.readAll(), reference.at(record.frame_number))
+            << QFileInfo(record.path).fileName().toStdString();
+    }
 
     // The manifest says how each shot began, and a batch run again with bypass reads it back.
     const QString manifest = *result.review.manifest;
