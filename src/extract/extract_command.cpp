@@ -199,14 +199,12 @@ QStringList span_end_arguments(const VideoPlan& plan) {
     return {};
 }
 
-namespace {
-
-// The end of every extraction command's output: the encoder, and the images' pattern numbered
-// from `number`.
 QStringList image_output_end(const VideoPlan& plan, long long number) {
     return image_format_arguments(plan) << QStringList{"-threads", "0", "-start_number"}
                                         << QString::number(number) << temp_image_pattern(plan);
 }
+
+namespace {
 
 // The output's part of an extraction command that reads from `seek` (aimed `lead` earlier) and
 // numbers its images from `first_image`.

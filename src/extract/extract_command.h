@@ -61,6 +61,9 @@ QStringList image_format_arguments(const VideoPlan& plan);
 // JPG quality percent to FFmpeg's -q:v scale (1 best .. 31 worst).
 int quality_percent_to_ffmpeg_q(int percent);
 QString temp_image_pattern(const VideoPlan& plan);
+// The end of every extraction command's output: the encoder, and the temporary images' pattern
+// numbered from `number`.
+QStringList image_output_end(const VideoPlan& plan, long long number);
 
 // Single-input commands side by side in one run: the first's head, each input after the last
 // (decoded by one thread each: a decoder that reads a handful of frames costs more to start a

@@ -102,8 +102,7 @@ ExtractionCommand stretch_command(const RoadAttempt& attempt, const std::vector<
                    << plan.corrections.before_picking + select + plan.corrections.after_picking +
                           QStringLiteral(",showinfo")
                    << QStringLiteral("-frames:v") << QString::number(times.size())
-                   << image_format_arguments(plan) << QStringList{"-threads", "0", "-start_number"}
-                   << QString::number(first_number) << temp_image_pattern(plan);
+                   << image_output_end(plan, first_number);
     return command;
 }
 

@@ -132,9 +132,7 @@ ExtractionCommand encode_command(const EngineContext& context, const VideoPlan& 
     if (!filters.isEmpty()) {
         command.output << QStringLiteral("-vf") << filters.join(QLatin1Char(','));
     }
-    command.output << image_format_arguments(plan)
-                   << QStringList{"-threads", "0", "-start_number", "1"}
-                   << temp_image_pattern(plan);
+    command.output << image_output_end(plan, 1);
     return command;
 }
 
